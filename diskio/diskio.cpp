@@ -1,0 +1,172 @@
+#include "diskio.h"
+
+#include <errno.h>
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <mutex>
+#include <string>
+
+#include "platform.h"
+
+namespace diskio_test {
+namespace {
+std::mutex g_mutex;
+unsigned g_fail_at = 0;     // transfer number that fails; 0 = none
+unsigned g_fail_ops = kAny; // which kinds are counted
+unsigned g_counted = 0;     // counted transfers since fail_nth
+bool g_logging = false;
+std::vector<Transfer> g_log;
+}  // namespace
+
+void fail_nth(unsigned n, unsigned ops) {
+    std::lock_guard<std::mutex> lock(g_mutex);
+    g_fail_at = n;
+    g_fail_ops = ops;
+    g_counted = 0;
+    g_log.clear();
+}
+
+void log_transfers(bool on) {
+    std::lock_guard<std::mutex> lock(g_mutex);
+    g_logging = on;
+    g_log.clear();
+}
+
+const std::vector<Transfer>& logged() { return g_log; }
+
+// Records one transfer; true when the seam wants it to fail.
+static bool intercept(Op op, uint64_t offset, unsigned int count) {
+    std::lock_guard<std::mutex> lock(g_mutex);
+    if (g_logging) g_log.push_back(Transfer{op, offset, count});
+    if (g_fail_at == 0 || !(g_fail_ops & op)) return false;
+    if (++g_counted != g_fail_at) return false;
+    g_fail_at = 0;
+    return true;
+}
+
+}  // namespace diskio_test
+
+DiskIO::DiskIO() : geometry_{0, 0, 0, 0} {}
+
+DiskIO::~DiskIO() { Close(); }
+
+int DiskIO::Open(const char* device_path) {
+    Close();
+    host::Device device;
+    if (!device_path || !host::resolve_device(device_path, device)) return ENOENT;
+    int fd = open(device.path.c_str(), O_RDWR | O_CLOEXEC);
+    if (fd < 0 && (errno == EACCES || errno == EROFS)) fd = open(device.path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return errno ? errno : EIO;
+    struct stat st;
+    if (fstat(fd, &st) != 0) {
+        int err = errno;
+        close(fd);
+        return err;
+    }
+    uint64_t bytes = 0;
+    unsigned sector_size = device.sector_size;
+    if (S_ISBLK(st.st_mode)) {
+        int ssz = 0;
+        if (ioctl(fd, BLKSSZGET, &ssz) != 0 || ssz < 0 || ssz > 65535) ssz = 0;
+        sector_size = static_cast<unsigned>(ssz);
+        if (ioctl(fd, BLKGETSIZE64, &bytes) != 0) bytes = 0;
+    } else if (S_ISREG(st.st_mode)) {
+        bytes = static_cast<uint64_t>(st.st_size);
+    } else {
+        close(fd);
+        return ENODEV;
+    }
+    fd_ = fd;
+    position_ = 0;
+    geometry_.disk_bytes = bytes;
+    geometry_.removable = S_ISBLK(st.st_mode) ? 1 : 0;
+    geometry_.bytes_per_sector = static_cast<uint16_t>(sector_size);
+    geometry_.reserved = 0;
+    return 0;
+}
+
+bool DiskIO::IsOpen() const { return fd_ >= 0; }
+
+void DiskIO::Close() {
+    if (fd_ >= 0) close(fd_);
+    fd_ = -1;
+    position_ = 0;
+    geometry_ = DiskGeometryInfo{0, 0, 0, 0};
+}
+
+int DiskIO::Sync() {
+    if (fd_ < 0) return EBADF;
+    return fsync(fd_) == 0 ? 0 : errno;
+}
+
+int DiskIO::GetDiskSize(unsigned long long& sectors) {
+    sectors = 0;
+    if (fd_ < 0) return EBADF;
+    if (geometry_.bytes_per_sector == 0) return EINVAL;
+    sectors = geometry_.disk_bytes / geometry_.bytes_per_sector;
+    return 0;
+}
+
+DiskGeometryInfo* DiskIO::GetDiskGeometry() { return &geometry_; }
+
+int DiskIO::Seek(unsigned long long offset) {
+    if (fd_ < 0) return EBADF;
+    if (offset > geometry_.disk_bytes) return EINVAL;
+    position_ = offset;
+    return 0;
+}
+
+int DiskIO::SeekSector(unsigned long long sector) {
+    if (fd_ < 0) return EBADF;
+    unsigned bps = geometry_.bytes_per_sector;
+    if (bps == 0 || sector > geometry_.disk_bytes / bps) return EINVAL;
+    return Seek(sector * bps);
+}
+
+namespace {
+
+// Moves count bytes at offset with pread or pwrite until all are through.
+template <typename Step>
+int transfer(uint64_t offset, unsigned int count, Step step) {
+    unsigned int done = 0;
+    while (done < count) {
+        ssize_t n = step(done, static_cast<off_t>(offset + done));
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return errno ? errno : EIO;
+        }
+        if (n == 0) return EIO;
+        done += static_cast<unsigned int>(n);
+    }
+    return 0;
+}
+
+}  // namespace
+
+int DiskIO::Read(void* buffer, unsigned int count) {
+    if (fd_ < 0) return EBADF;
+    if (count > geometry_.disk_bytes - position_) return EINVAL;
+    if (diskio_test::intercept(diskio_test::kRead, position_, count)) return EIO;
+    char* out = static_cast<char*>(buffer);
+    int rc = transfer(position_, count, [&](unsigned int done, off_t at) {
+        return pread(fd_, out + done, count - done, at);
+    });
+    if (rc == 0) position_ += count;
+    return rc;
+}
+
+int DiskIO::Write(const void* buffer, unsigned int count) {
+    if (fd_ < 0) return EBADF;
+    if (count > geometry_.disk_bytes - position_) return EINVAL;
+    if (diskio_test::intercept(diskio_test::kWrite, position_, count)) return EIO;
+    const char* in = static_cast<const char*>(buffer);
+    int rc = transfer(position_, count, [&](unsigned int done, off_t at) {
+        return pwrite(fd_, in + done, count - done, at);
+    });
+    if (rc == 0) position_ += count;
+    return rc;
+}

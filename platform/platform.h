@@ -1,0 +1,146 @@
+// The host layer: drive letters, device paths and the few platform calls the
+// system makes, answered on Linux.
+//
+// Drives are either the image files of the drive folder named by QUORIN_DRIVES
+// or, when that is unset, the removable and USB block devices of this machine
+// (see drives.cpp). Nothing else in the tree looks at host devices directly.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+// ---- Platform types and constants used by the system ----------------------
+
+typedef uint32_t DWORD;
+typedef uint16_t WORD;
+typedef int BOOL;
+typedef unsigned int UINT;
+typedef void* HANDLE;
+typedef void* HWND;
+
+#ifndef TRUE
+#define TRUE 1
+#endif
+#ifndef FALSE
+#define FALSE 0
+#endif
+
+#define INVALID_HANDLE_VALUE (reinterpret_cast<HANDLE>(static_cast<intptr_t>(-1)))
+
+// Access rights and sharing for CreateFileA.
+constexpr DWORD GENERIC_READ = 0x80000000u;
+constexpr DWORD GENERIC_WRITE = 0x40000000u;
+constexpr DWORD FILE_SHARE_READ = 0x1;
+constexpr DWORD FILE_SHARE_WRITE = 0x2;
+constexpr DWORD FILE_SHARE_DELETE = 0x4;
+constexpr DWORD OPEN_EXISTING = 3;
+constexpr DWORD FILE_FLAG_WRITE_THROUGH = 0x80000000u;
+
+// Drive types answered by GetDriveTypeA.
+constexpr UINT DRIVE_UNKNOWN = 0;
+constexpr UINT DRIVE_NO_ROOT_DIR = 1;
+constexpr UINT DRIVE_REMOVABLE = 2;
+constexpr UINT DRIVE_FIXED = 3;
+
+// Control codes for DeviceIoControl on a volume handle.
+constexpr DWORD FSCTL_DISMOUNT_VOLUME = 0x00090020u;
+constexpr DWORD FSCTL_UNLOCK_VOLUME = 0x0009001Cu;
+constexpr DWORD IOCTL_VOLUME_GET_VOLUME_DISK_EXTENTS = 0x00560000u;
+
+struct DISK_EXTENT {
+    DWORD DiskNumber;        // physical drive number behind the volume
+    int64_t StartingOffset;  // byte offset of the extent on that drive
+    int64_t ExtentLength;    // length of the extent in bytes
+};
+
+struct VOLUME_DISK_EXTENTS {
+    DWORD NumberOfDiskExtents;  // how many extents the volume has
+    DISK_EXTENT Extents[1];     // room for the first one
+};
+
+struct SYSTEMTIME {
+    WORD wYear;          // e.g. 2011
+    WORD wMonth;         // 1..12
+    WORD wDayOfWeek;     // 0 = Sunday
+    WORD wDay;           // 1..31
+    WORD wHour;          // 0..23
+    WORD wMinute;        // 0..59
+    WORD wSecond;        // 0..59
+    WORD wMilliseconds;  // 0..999
+};
+
+// Message box styles and answers (only those the libraries pass).
+constexpr UINT MB_OK = 0x0;
+constexpr UINT MB_ICONINFORMATION = 0x40;
+constexpr int IDOK = 1;
+
+// ---- The platform calls ----------------------------------------------------
+
+// DRIVE_REMOVABLE for a letter that names a drive of this host ("E:"), else
+// DRIVE_NO_ROOT_DIR.
+UINT GetDriveTypeA(const char* root);
+
+// Opens the volume of a drive letter, "\\.\X:". The volume opens for writing
+// only when its backing file or device opens for reading and writing.
+// INVALID_HANDLE_VALUE when there is no such volume or it does not open.
+HANDLE CreateFileA(const char* name, DWORD access, DWORD share, void* security,
+                   DWORD disposition, DWORD flags, HANDLE template_file);
+
+// The three volume control codes above. Dismounting unmounts every mount of
+// the volume's device (best effort); unlocking does nothing; the extents
+// request reports the volume's physical drive number. FALSE for any other code,
+// a bad handle, or an output record too small.
+BOOL DeviceIoControl(HANDLE device, DWORD code, void* in, DWORD in_size, void* out,
+                     DWORD out_size, DWORD* returned, void* overlapped);
+
+// Closes a handle from CreateFileA. FALSE for an invalid handle.
+BOOL CloseHandle(HANDLE handle);
+
+// Creates a PC folder; the path is a PC path in the system's code page.
+BOOL CreateDirectoryA(const char* path, void* security);
+
+// The local wall-clock time.
+void GetLocalTime(SYSTEMTIME* out);
+
+// Without a toolkit in the libraries, writes "caption: text" as one line to
+// standard error and answers IDOK.
+int MessageBoxA(HWND owner, const char* text, const char* caption, UINT type);
+
+// ---- What the host layer offers the rest of the tree ----------------------
+
+namespace host {
+
+// A device that a device path or drive letter resolves to.
+struct Device {
+    std::string path;           // host file or block device
+    unsigned sector_size = 0;   // bytes per sector; 0 marks an unusable device
+    bool block_device = false;  // a real device rather than an image file
+};
+
+// The physical drive number behind a drive letter D..Z, or -1.
+int physical_number(char letter);
+
+// Resolves "\\.\PhysicalDriveN", "\\.\A:" or "\\.\B:" to the device behind it.
+// False for any other text or a number/letter that maps to nothing.
+bool resolve_device(const std::string& device_path, Device& out);
+
+// The volume behind a drive letter (a partition or the disk itself).
+bool resolve_volume(char letter, Device& out);
+
+// Text conversions between the system's code page (932) and UTF-8. They
+// return false for text that has no form in the other encoding; out is then
+// unspecified.
+bool cp932_to_utf8(const std::string& in, std::string& out);
+bool utf8_to_cp932(const std::string& in, std::string& out);
+
+// A PC path (backslashes, code page 932) as a host path (slashes, UTF-8).
+// False when the text does not convert.
+bool pc_path(const std::string& pc, std::string& out);
+
+// Opens a PC file with fopen's mode. Null when the path does not convert or
+// the file does not open.
+FILE* pc_fopen(const std::string& pc, const char* mode);
+
+}  // namespace host

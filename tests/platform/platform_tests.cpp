@@ -1,0 +1,143 @@
+// The host layer on a drive folder: which letters exist, what they resolve
+// to, and the code page converter.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include "drive_folder.h"
+#include "platform.h"
+
+using fixtures::DriveFolder;
+
+TEST(DriveFolder, ImageNamesMakeDrives) {
+    DriveFolder folder;
+    folder.add("E.img", 1 << 20);
+    folder.add("G.4096.img", 1 << 20);
+    folder.add("A.img", 1474560);
+    folder.add("C.img", 1 << 20);      // the system drive is never one of ours
+    folder.add("e.img", 1 << 20);      // letters are upper case
+    folder.add("H.abc.img", 1 << 20);  // sector size must be a number
+    folder.add("J.img.bak", 1 << 20);
+
+    struct Case {
+        const char* root;
+        UINT type;
+    } cases[] = {
+        {"E:", DRIVE_REMOVABLE}, {"G:", DRIVE_REMOVABLE}, {"A:", DRIVE_REMOVABLE}, {"E:\\", DRIVE_REMOVABLE},
+        {"C:", DRIVE_NO_ROOT_DIR}, {"F:", DRIVE_NO_ROOT_DIR}, {"H:", DRIVE_NO_ROOT_DIR}, {"J:", DRIVE_NO_ROOT_DIR},
+        {"e:", DRIVE_NO_ROOT_DIR}, {"", DRIVE_NO_ROOT_DIR},  {"E", DRIVE_NO_ROOT_DIR},
+    };
+    for (const Case& c : cases) EXPECT_EQ(c.type, GetDriveTypeA(c.root)) << "root '" << c.root << "'";
+}
+
+TEST(DriveFolder, DevicePathsResolveByLetter) {
+    DriveFolder folder;
+    std::string e = folder.add("E.img", 1 << 20);
+    std::string g = folder.add("G.4096.img", 1 << 20);
+    std::string a = folder.add("A.img", 1474560);
+
+    EXPECT_EQ(2, host::physical_number('E'));
+    EXPECT_EQ(4, host::physical_number('G'));
+    EXPECT_EQ(-1, host::physical_number('F'));
+    EXPECT_EQ(-1, host::physical_number('A'));  // floppies are opened by letter
+
+    host::Device d;
+    ASSERT_TRUE(host::resolve_device("\\\\.\\PhysicalDrive2", d));
+    EXPECT_EQ(e, d.path);
+    EXPECT_EQ(512u, d.sector_size);
+    ASSERT_TRUE(host::resolve_device("\\\\.\\PhysicalDrive4", d));
+    EXPECT_EQ(g, d.path);
+    EXPECT_EQ(4096u, d.sector_size);
+    ASSERT_TRUE(host::resolve_device("\\\\.\\A:", d));
+    EXPECT_EQ(a, d.path);
+
+    for (const char* bad : {"\\\\.\\PhysicalDrive3", "\\\\.\\PhysicalDrive99", "\\\\.\\PhysicalDrive0",
+                            "\\\\.\\PhysicalDrive", "\\\\.\\PhysicalDrive2x", "\\\\.\\B:", "\\\\.\\E:", "E:", "",
+                            "/dev/sda"})
+        EXPECT_FALSE(host::resolve_device(bad, d)) << bad;
+
+    // Removing an image takes its drive away; the others keep their numbers.
+    folder.remove("E.img");
+    EXPECT_FALSE(host::resolve_device("\\\\.\\PhysicalDrive2", d));
+    EXPECT_EQ(4, host::physical_number('G'));
+}
+
+TEST(VolumeCalls, OpenExtentsAndClose) {
+    DriveFolder folder;
+    folder.add("E.img", 1 << 20);
+    std::string ro = folder.add("F.img", 1 << 20);
+    chmod(ro.c_str(), 0444);
+
+    HANDLE h = CreateFileA("\\\\.\\E:", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0,
+                           nullptr);
+    ASSERT_NE(INVALID_HANDLE_VALUE, h);
+    VOLUME_DISK_EXTENTS extents{};
+    DWORD returned = 0;
+    ASSERT_TRUE(DeviceIoControl(h, IOCTL_VOLUME_GET_VOLUME_DISK_EXTENTS, nullptr, 0, &extents, sizeof extents,
+                                &returned, nullptr));
+    EXPECT_EQ(1u, extents.NumberOfDiskExtents);
+    EXPECT_EQ(2u, extents.Extents[0].DiskNumber);
+    EXPECT_EQ(static_cast<DWORD>(sizeof extents), returned);
+    EXPECT_FALSE(DeviceIoControl(h, IOCTL_VOLUME_GET_VOLUME_DISK_EXTENTS, nullptr, 0, &extents, 4, &returned, nullptr));
+    EXPECT_TRUE(DeviceIoControl(h, FSCTL_DISMOUNT_VOLUME, nullptr, 0, nullptr, 0, &returned, nullptr));
+    EXPECT_TRUE(DeviceIoControl(h, FSCTL_UNLOCK_VOLUME, nullptr, 0, nullptr, 0, &returned, nullptr));
+    EXPECT_TRUE(CloseHandle(h));
+    EXPECT_FALSE(CloseHandle(INVALID_HANDLE_VALUE));
+
+    if (geteuid() != 0) {  // root may write anything, so a read-only file proves nothing there
+        EXPECT_EQ(INVALID_HANDLE_VALUE, CreateFileA("\\\\.\\F:", GENERIC_READ | GENERIC_WRITE, 0, nullptr,
+                                                    OPEN_EXISTING, 0, nullptr));
+    }
+    HANDLE r = CreateFileA("\\\\.\\F:", GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    EXPECT_NE(INVALID_HANDLE_VALUE, r);
+    CloseHandle(r);
+    for (const char* bad : {"\\\\.\\G:", "\\\\.\\e:", "\\\\.\\E", "\\\\.\\E:x", "E:", ""})
+        EXPECT_EQ(INVALID_HANDLE_VALUE, CreateFileA(bad, GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr)) << bad;
+}
+
+TEST(CodePage, ConvertsBothWaysAndRefusesWhatItLacks) {
+    const std::string cp932 = "\x93\xfa\x96\x7b\x8c\xea.txt";  // 日本語.txt
+    std::string utf8, back;
+    ASSERT_TRUE(host::cp932_to_utf8(cp932, utf8));
+    EXPECT_EQ("\xe6\x97\xa5\xe6\x9c\xac\xe8\xaa\x9e.txt", utf8);
+    ASSERT_TRUE(host::utf8_to_cp932(utf8, back));
+    EXPECT_EQ(cp932, back);
+
+    std::string out;
+    EXPECT_FALSE(host::utf8_to_cp932("\xc3\xa9", out));    // é has no form in code page 932
+    EXPECT_FALSE(host::utf8_to_cp932("\xff\xfe", out));    // not UTF-8 at all
+    EXPECT_FALSE(host::cp932_to_utf8("\x81", out));        // a lead byte without its trail byte
+    EXPECT_TRUE(host::cp932_to_utf8("", out));
+    EXPECT_EQ("", out);
+}
+
+TEST(CodePage, PcPathsKeepDoubleByteCharacters) {
+    std::string out;
+    ASSERT_TRUE(host::pc_path("C:\\docs\\a.txt", out));
+    EXPECT_EQ("C:/docs/a.txt", out);
+    // ソ is 0x83 0x5C: its trail byte is the backslash byte but not a separator.
+    ASSERT_TRUE(host::pc_path("\\tmp\\\x83\x5c\\b", out));
+    EXPECT_EQ("/tmp/\xe3\x82\xbd/b", out);
+}
+
+TEST(PcFiles, CreateFolderAndOpenFile) {
+    DriveFolder folder;
+    std::string dir = folder.path() + "/\x83\x5c";  // the folder ソ, written in code page 932
+    ASSERT_TRUE(CreateDirectoryA(dir.c_str(), nullptr));
+    EXPECT_FALSE(CreateDirectoryA(dir.c_str(), nullptr));  // exists already
+    struct stat st;
+    EXPECT_EQ(0, stat((folder.path() + "/\xe3\x82\xbd").c_str(), &st));
+    FILE* f = host::pc_fopen(dir + "\\x.bin", "wb");
+    ASSERT_NE(nullptr, f);
+    fclose(f);
+    EXPECT_EQ(0, stat((folder.path() + "/\xe3\x82\xbd/x.bin").c_str(), &st));
+    EXPECT_EQ(nullptr, host::pc_fopen(folder.path() + "/missing\\x", "rb"));
+}
+
+TEST(LocalTime, IsPlausible) {
+    SYSTEMTIME t{};
+    GetLocalTime(&t);
+    EXPECT_GE(t.wYear, 2020);
+    EXPECT_GE(t.wMonth, 1);
+    EXPECT_LE(t.wMonth, 12);
+    EXPECT_LE(t.wSecond, 59);
+}

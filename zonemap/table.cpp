@@ -1,0 +1,97 @@
+// The drive object: the table in memory, its layout and the byte-addressed
+// transfers.
+#include <cstring>
+#include <new>
+
+#include "zonemap.h"
+
+namespace {
+
+// Gaps that follow a floppy in its slot, by floppy size.
+constexpr unsigned long long kGap144 = 98304;   // 1.44 MB floppy: 1.5 MiB slots
+constexpr unsigned long long kGap720 = 311296;  // 720 KB floppy: 1 MiB slots
+constexpr unsigned long long kGapOther = 344064;
+
+unsigned long long gap_for(unsigned long long floppy_bytes) {
+    if (floppy_bytes >= 1474560 && floppy_bytes <= 1475071) return kGap144;
+    if (floppy_bytes >= 737280 && floppy_bytes <= 737791) return kGap720;
+    return kGapOther;
+}
+
+}  // namespace
+
+MyPartitionTable::MyPartitionTable()
+    : disk(new DiskIO), volume_handle(INVALID_HANDLE_VALUE), drive_letter(0) {
+    std::memset(&table, 0, sizeof table);
+}
+
+MyPartitionTable::~MyPartitionTable() { delete disk; }
+
+PartitionTableBlock* MyPartitionTable::GetPartitionTable() { return &table; }
+
+bool MyPartitionTable::IsValidPartitionTable() {
+    // A table that claims more floppies than it has room for is not one this
+    // system wrote; every caller that walks the entries relies on the bound.
+    return table.magic == PARTITION_TABLE_MAGIC && table.entry_count <= MAX_PARTITION_ENTRIES;
+}
+
+bool MyPartitionTable::IsOpen() { return disk->IsOpen(); }
+
+int MyPartitionTable::CountEntries() { return static_cast<int>(table.entry_count); }
+
+unsigned long long MyPartitionTable::GetDiskSize() {
+    unsigned long long sectors = 0;
+    disk->GetDiskSize(sectors);
+    return sectors;
+}
+
+DiskGeometryInfo* MyPartitionTable::GetDiskGeometry() { return disk->GetDiskGeometry(); }
+
+PartitionEntry* MyPartitionTable::GetEntry(int index) { return &table.entries[index]; }
+
+char MyPartitionTable::GetDriveLetter() { return drive_letter; }
+
+DiskIO* MyPartitionTable::get_diskio() { return disk; }
+
+unsigned long long MyPartitionTable::pt_sector() {
+    unsigned long long s = GetDiskGeometry()->bytes_per_sector;
+    return GetDiskSize() - (s + sizeof(PartitionTableBlock)) / s;
+}
+
+bool MyPartitionTable::DiskRead(unsigned long long offset, void* buffer, unsigned int count) {
+    if (disk->Seek(offset) != 0) return false;
+    return disk->Read(buffer, count) == 0;
+}
+
+bool MyPartitionTable::DiskWrite(unsigned long long offset, const void* buffer, unsigned int count) {
+    if (disk->Seek(offset) != 0) return false;
+    return disk->Write(buffer, count) == 0;
+}
+
+bool MyPartitionTable::CreateTable(unsigned int count, unsigned long long floppy_bytes) {
+    if (count > MAX_PARTITION_ENTRIES) return false;
+    unsigned int s = GetDiskGeometry()->bytes_per_sector;
+    if (s == 0) return false;  // only an open, usable drive has a layout
+
+    std::memset(&table, 0, sizeof table);
+    table.magic = PARTITION_TABLE_MAGIC;
+    table.header_size = PARTITION_TABLE_HEADER_SIZE;
+    table.version = PARTITION_TABLE_VERSION;
+    table.entry_count = count;
+
+    unsigned long long floppy = floppy_bytes / s;
+    unsigned long long stride = floppy + gap_for(floppy_bytes) / s;
+    unsigned long long reserve = bytes_to_sect(sizeof(PartitionTableBlock), s) + 1;
+    // Every slot, gap included, must end at or before the table; the start
+    // and size of each slot must also fit the 32-bit fields.
+    unsigned long long needed = count * stride + reserve;
+    if (needed > GetDiskSize() || floppy > UINT32_MAX || (count > 0 && (count - 1) * stride > UINT32_MAX))
+        return false;
+
+    for (unsigned int i = 0; i < count; ++i) {
+        table.entries[i].start_sector = static_cast<uint32_t>(i * stride);
+        table.entries[i].sector_count = static_cast<uint32_t>(floppy);
+        table.entries[i].number = i;
+    }
+    return DiskWrite(pt_sector() * s, &table, sizeof table);
+}

@@ -1,0 +1,115 @@
+// The partition table library: a prepared flash drive is a row of floppy
+// slots from sector 0 with a table of its own in the drive's last sectors.
+// One MyPartitionTable object stands for one opened flash drive.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "diskio.h"
+#include "platform.h"
+
+static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__,
+              "the table is held in memory exactly as it is stored: little-endian");
+
+constexpr uint32_t PARTITION_TABLE_MAGIC = 0xAFED5EA7u;
+constexpr uint32_t PARTITION_TABLE_HEADER_SIZE = 20;
+constexpr uint32_t PARTITION_TABLE_VERSION = 1;
+constexpr unsigned MAX_PARTITION_ENTRIES = 1024;
+
+// One floppy of the table.
+struct PartitionEntry {
+    uint32_t start_sector;  // first drive sector of the floppy's slot
+    uint32_t sector_count;  // the floppy's size in drive sectors
+    uint32_t number;        // the entry's index when the table was laid out
+};
+static_assert(sizeof(PartitionEntry) == 12, "a stored entry is 12 bytes");
+
+// The table as stored in the last sectors of the drive, byte for byte.
+struct PartitionTableBlock {
+    uint32_t magic;         // PARTITION_TABLE_MAGIC on a prepared drive
+    uint32_t header_size;   // 20, the offset of the first entry
+    uint32_t version;       // 1
+    uint32_t entry_count;   // number of floppies, 0 to 1024
+    uint32_t active_entry;  // index of the floppy whose data lies in slot 0
+    PartitionEntry entries[MAX_PARTITION_ENTRIES];  // unused records are all zero
+};
+static_assert(sizeof(PartitionTableBlock) == 12308, "the stored table is 12308 bytes");
+
+// A FAT12 boot sector as the formatting templates hold it.
+struct BootSectorTemplate {
+    uint8_t bytes[512];  // the whole sector; fields at their FAT offsets
+};
+static_assert(sizeof(BootSectorTemplate) == 512, "a template is one 512-byte sector");
+
+// The ten boot-sector templates, one per classic floppy size from 160 KB to
+// 2.88 MB; rows 6, 7 and 8 are 720K, 1.20M and 1.44M.
+constexpr int SECTS_FLOPPY_COUNT = 10;
+extern const BootSectorTemplate sects_floppy[SECTS_FLOPPY_COUNT];
+
+class MyPartitionTable {
+public:
+    MyPartitionTable();
+    ~MyPartitionTable();
+    MyPartitionTable(const MyPartitionTable&) = delete;
+    MyPartitionTable& operator=(const MyPartitionTable&) = delete;
+
+    // Opens the physical drive behind the drive letter (first character of
+    // drive), dismounting its volume, and reads the table. Called on a closed
+    // object only.
+    bool OpenDisk(std::string drive);
+    // Gives back the volume and the drive; table and letter are kept.
+    void CloseDisk();
+
+    PartitionTableBlock* GetPartitionTable();
+    // True exactly when the magic value is right.
+    bool IsValidPartitionTable();
+    bool IsOpen();
+    int CountEntries();
+    // Drive size in sectors.
+    unsigned long long GetDiskSize();
+    DiskGeometryInfo* GetDiskGeometry();
+    // Entry i, unchecked; the caller keeps i within 0..1023.
+    PartitionEntry* GetEntry(int index);
+    char GetDriveLetter();
+    // First sector of the table: size - (s + 12308) / s.
+    unsigned long long pt_sector();
+    // Byte-addressed transfers; lengths need not be sector multiples.
+    bool DiskRead(unsigned long long offset, void* buffer, unsigned int count);
+    bool DiskWrite(unsigned long long offset, const void* buffer, unsigned int count);
+    // Lays out a table for count floppies of floppy_bytes each and writes it.
+    bool CreateTable(unsigned int count, unsigned long long floppy_bytes);
+    DiskIO* get_diskio();
+
+    // Formats floppy index as FAT12 with the given volume label.
+    bool FormatPartition(int index, bool quick, std::string label);
+    // Formats every floppy with the labels FLOPPY01, FLOPPY02, ...
+    bool FormatAll(bool quick);
+    // Exchanges the data of slot 0 and the slot of entry index.
+    bool switch_active_partition(int index);
+    // Makes floppy index active and stores the table.
+    bool SetActiveEntry(int index);
+
+protected:
+    PartitionTableBlock table;  // the table exactly as read from or written to the drive
+    DiskIO* disk;               // owned; lent to the FAT library
+    HANDLE volume_handle;       // the dismounted volume, held while open
+    char drive_letter;          // letter of the last successful OpenDisk; 0 at first
+};
+
+// Appends the letters D..Z of removable drives whose volume opens for
+// reading and writing.
+void DetectUsbDrives(std::vector<char>& out);
+
+// Number and size texts.
+unsigned long long bytes_to_sect(unsigned long long bytes, unsigned int sector_size);
+unsigned long long StrToU64(std::string text, unsigned int base);
+std::string U64ToStr(unsigned long long value, unsigned int base);
+std::string size_str(unsigned long long count, int unit);
+
+// Deciphers data in place with XTEA (32 rounds, ECB) under a 128-bit key.
+// The bytes behind data are replaced; length rounds up to whole 8-byte blocks.
+void Decrypt(const unsigned char* data, int length, const unsigned int* key);
+// One XTEA decipherment of the block v[0], v[1].
+void decipher_block(unsigned int rounds, uint32_t v[2], const unsigned int key[4]);
