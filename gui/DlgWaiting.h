@@ -1,0 +1,41 @@
+// The borderless "Please wait..." dialog that holds a program's window while
+// a worker runs. Nothing but the worker's hand-off ends it: close requests
+// from the keyboard or the system are refused.
+//
+// Each program that shows it adds its own start method: the formatting tool
+// StartFormat (gui/), the imaging tool StartThread (imager/).
+#pragma once
+
+#include <wx/dialog.h>
+#include <wx/stattext.h>
+#include <wx/thread.h>
+
+class MyPartitionTable;
+
+class DlgWaiting : public wxDialog {
+public:
+    DlgWaiting(wxWindow* parent, wxWindowID id = -1);
+    virtual ~DlgWaiting();
+
+    // Formatting tool: lays out and formats the drive on a worker thread and
+    // returns the modal result once the outcome has been shown.
+    int StartFormat(MyPartitionTable* drive, int count, uint32_t floppy_bytes, bool quick);
+    // Imaging tool: runs the created (not started) work thread behind the
+    // dialog and returns the modal result once it has ended.
+    int StartThread(wxThread* work);
+
+    // On the GUI thread: ends the modal loop with wxID_CANCEL, as a
+    // non-forced Close would. Handed over before the loop has started, it
+    // waits for the loop and ends it then, so it is never lost.
+    void EndWaiting();
+
+    static const long ID_STATICTEXT1;
+
+private:
+    // Refuses every close request that can be refused.
+    void OnClose(wxCloseEvent& event);
+
+    wxStaticText* StaticText1;  // the "Please wait..." text, owned as a child
+
+    DECLARE_EVENT_TABLE()
+};

@@ -1,0 +1,61 @@
+// The waiting dialog: its look, and that nothing but its worker's hand-off
+// ends it.
+#include <wx/stattext.h>
+
+#include <atomic>
+#include <thread>
+
+#include "DlgWaiting.h"
+#include "GuiThread.h"
+#include "gui_test.h"
+
+TEST(DlgWaiting, BorderlessWithItsOneText) {
+    DlgWaiting* dlg = new DlgWaiting(nullptr, -1);
+    EXPECT_EQ(wxSize(271, 68), dlg->GetClientSize());
+    EXPECT_EQ("id", u8(dlg->GetName()));
+    EXPECT_EQ(0, dlg->GetWindowStyleFlag() & (wxCAPTION | wxSYSTEM_MENU | wxCLOSE_BOX | wxRESIZE_BORDER));
+    auto* text = dynamic_cast<wxStaticText*>(wxWindow::FindWindowByName("ID_STATICTEXT1", dlg));
+    ASSERT_NE(nullptr, text);
+    EXPECT_EQ("Please wait...", u8(text->GetLabel()));
+    EXPECT_EQ(DlgWaiting::ID_STATICTEXT1, text->GetId());
+    EXPECT_EQ(wxPoint(104, 32), text->GetPosition());
+    dlg->Destroy();
+}
+
+TEST(DlgWaiting, RefusesCloseRequestsUntilTheHandOff) {
+    DlgWaiting* dlg = new DlgWaiting(nullptr, -1);
+    std::atomic<bool> still_open{false};
+    std::atomic<bool> done{false};
+    std::thread worker([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        // What Alt+F4 or the system sends: a close request that can be refused.
+        gui_thread::ask([&] { dlg->Close(); });
+        gui_thread::ask([&] {
+            wxKeyEvent escape(wxEVT_CHAR_HOOK);
+            escape.m_keyCode = WXK_ESCAPE;
+            escape.SetEventObject(dlg);
+            dlg->GetEventHandler()->ProcessEvent(escape);
+        });
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        gui_thread::ask([&] { still_open = dlg->IsModal(); });
+        gui_thread::post([dlg] {
+            if (dlg->IsModal()) dlg->EndWaiting();
+        });
+        done = true;
+    });
+    EXPECT_EQ(wxID_CANCEL, dlg->ShowModal());
+    // Should the dialog have ended early, the worker still needs the GUI thread.
+    EXPECT_TRUE(pump_until([&] { return done.load(); }));
+    worker.join();
+    EXPECT_TRUE(still_open) << "a close request or Escape ended the waiting dialog";
+    dlg->Destroy();
+}
+
+TEST(DlgWaiting, AHandOffBeforeTheModalLoopIsNotLost) {
+    DlgWaiting* dlg = new DlgWaiting(nullptr, -1);
+    // The worker is done before the dialog is even shown.
+    std::thread worker([dlg] { gui_thread::post([dlg] { dlg->EndWaiting(); }); });
+    worker.join();
+    EXPECT_EQ(wxID_CANCEL, dlg->ShowModal());
+    dlg->Destroy();
+}

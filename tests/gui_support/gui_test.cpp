@@ -1,0 +1,52 @@
+#include "gui_test.h"
+
+#include <wx/evtloop.h>
+#include <wx/utils.h>
+
+#include <thread>
+
+#include "DlgWaiting.h"
+
+bool shown_for_real(wxDialog* dlg) { return dynamic_cast<DlgWaiting*>(dlg) != nullptr; }
+
+int ExpectBox::OnInvoked(wxMessageDialog* dlg) const {
+    EXPECT_EQ(u8(text_), u8(dlg->GetMessage())) << "text of " << u8(GetDescription());
+    EXPECT_EQ(u8(caption_), u8(dlg->GetTitle())) << "caption of " << u8(GetDescription());
+    long style = dlg->GetMessageDialogStyle();
+    EXPECT_EQ(style_, style & style_) << "style of " << u8(GetDescription()) << ": has 0x" << std::hex << style;
+    if (check_parent_) {
+        EXPECT_EQ(parent_, dlg->GetParent()) << "parent of " << u8(GetDescription());
+    }
+    int id = answer_;
+    switch (answer_) {
+    case wxYES: id = wxID_YES; break;
+    case wxNO: id = wxID_NO; break;
+    case wxOK: id = wxID_OK; break;
+    case wxCANCEL: id = wxID_CANCEL; break;
+    default: break;
+    }
+    return id;
+}
+
+void pump_events(std::chrono::milliseconds how_long) {
+    auto end = std::chrono::steady_clock::now() + how_long;
+    do {
+        wxTheApp->ProcessPendingEvents();
+        wxEventLoopBase* loop = wxEventLoopBase::GetActive();
+        if (loop) {
+            while (loop->Pending()) loop->Dispatch();
+        } else {
+            wxYield();
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    } while (std::chrono::steady_clock::now() < end);
+}
+
+bool pump_until(const std::function<bool()>& done, std::chrono::milliseconds timeout) {
+    auto end = std::chrono::steady_clock::now() + timeout;
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > end) return false;
+        pump_events(std::chrono::milliseconds(5));
+    }
+    return true;
+}

@@ -1,0 +1,79 @@
+// Support for tests of the windowed programs, run under Xvfb: a modal-dialog
+// hook that answers and checks every message box and fails the test on any
+// unexpected one, and helpers to let the event loop run.
+//
+// Use wxTEST_DIALOG(code, ExpectBox(...), ...) from wx/testing.h; the hook
+// below replaces the toolkit's default one. The waiting dialog (DlgWaiting)
+// is shown for real, since its worker is what ends it.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <wx/app.h>
+#include <wx/msgdlg.h>
+#include <wx/modalhook.h>
+
+#include <chrono>
+#include <functional>
+#include <string>
+
+class GuiTestHook;
+#define wxTEST_DIALOG_HOOK_CLASS GuiTestHook
+#include <wx/testing.h>
+
+// Dialogs that tests let run their own modal loop.
+bool shown_for_real(wxDialog* dlg);
+
+class GuiTestHook : public wxTestingModalHook {
+public:
+    GuiTestHook(const char* file, int line, const char* func) : wxTestingModalHook(file, line, func) {}
+
+protected:
+    int Enter(wxDialog* dlg) override {
+        if (shown_for_real(dlg)) return wxID_NONE;
+        return wxTestingModalHook::Enter(dlg);
+    }
+    void ReportFailure(const wxString& msg) override { ADD_FAILURE() << msg.utf8_string(); }
+};
+
+// Expects a message box with this text and caption, whose style has all the
+// given bits, and answers it with answer (wxYES, wxNO, wxOK, ...). With a
+// parent given, the box must be owned by that window.
+class ExpectBox : public wxExpectModalBase<wxMessageDialog, ExpectBox> {
+public:
+    ExpectBox(int answer, const wxString& text, const wxString& caption, long style = 0,
+              const wxWindow* parent = nullptr, bool check_parent = false)
+        : answer_(answer), text_(text), caption_(caption), style_(style), parent_(parent),
+          check_parent_(check_parent) {}
+
+    // The same expectation, also requiring the box to have no parent window
+    // at all (or the given one).
+    ExpectBox Parent(const wxWindow* parent) const {
+        ExpectBox e(*this);
+        e.parent_ = parent;
+        e.check_parent_ = true;
+        return e;
+    }
+
+protected:
+    int OnInvoked(wxMessageDialog* dlg) const override;
+    wxString GetDefaultDescription() const override {
+        return "message box \"" + text_ + "\" (caption \"" + caption_ + "\")";
+    }
+
+private:
+    int answer_;
+    wxString text_;
+    wxString caption_;
+    long style_;
+    const wxWindow* parent_;
+    bool check_parent_;
+};
+
+// Lets the GUI thread's event loop run for the given time.
+void pump_events(std::chrono::milliseconds how_long);
+
+// Runs the event loop until done() is true or the timeout passes; returns done().
+bool pump_until(const std::function<bool()>& done, std::chrono::milliseconds timeout = std::chrono::seconds(30));
+
+// A wxString as UTF-8 for failure messages.
+inline std::string u8(const wxString& s) { return s.utf8_string(); }
