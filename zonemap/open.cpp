@@ -1,19 +1,16 @@
 // Opening a flash drive through its drive letter, and finding USB drives.
-#include <cstdio>
 #include <string>
 
 #include "zonemap.h"
+#include "zonemap_internal.h"
+
+using zonemap_internal::say;
 
 namespace {
 
 constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
 
 std::string volume_path(char letter) { return std::string("\\\\.\\") + letter + ":"; }
-
-void say(const char* line) {
-    std::printf("%s\n", line);
-    std::fflush(stdout);
-}
 
 bool volume_exists(char letter) {
     HANDLE h = CreateFileA(volume_path(letter).c_str(), GENERIC_READ | GENERIC_WRITE, kShareAll, nullptr,

@@ -9,10 +9,6 @@ namespace {
 
 constexpr uint64_t k1GiB = 1ull << 30;
 
-uint32_t le32(const std::vector<uint8_t>& b, size_t at) {
-    return uint32_t(b[at]) | uint32_t(b[at + 1]) << 8 | uint32_t(b[at + 2]) << 16 | uint32_t(b[at + 3]) << 24;
-}
-
 }  // namespace
 
 TEST(CreateTable, LaysOutOneAndAHalfMebibyteSlotsByteForByte) {

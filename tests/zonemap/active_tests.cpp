@@ -1,0 +1,214 @@
+// Making a floppy active: the swaps, their transfers, and failures that must
+// leave every floppy where the stored table names it.
+#include <climits>
+
+#include "zonemap_test_util.h"
+
+using fixtures::DriveFolder;
+namespace seam = diskio_test;
+
+namespace {
+
+constexpr unsigned long long kFloppy = 1474560;       // 1.44M floppies
+constexpr unsigned long long kSlot = 3072 * 512;      // in 1.5 MiB slots
+constexpr unsigned long long kGap = kSlot - kFloppy;  // never written
+constexpr int kFloppies = 6;
+
+// A prepared drive of six floppies, each slot's floppy and gap filled with
+// a pattern of its own.
+struct Drive {
+    DriveFolder folder;
+    InspectTable pt;
+    std::string image;
+
+    Drive() {
+        image = prepare_drive(folder, pt, kFloppies, kFloppy);
+        for (int i = 0; i < kFloppies; ++i) {
+            fixtures::write_bytes(image, i * kSlot, floppy_data(i));
+            fixtures::write_bytes(image, i * kSlot + kFloppy, fixtures::pattern(kGap, 200 + i));
+        }
+    }
+    ~Drive() {
+        seam::fail_nth(0);
+        seam::log_transfers(false);
+        pt.CloseDisk();
+    }
+
+    static std::vector<uint8_t> floppy_data(int floppy) { return fixtures::pattern(kFloppy, 100 + floppy); }
+
+    // active_entry of the table as stored on the drive.
+    uint32_t stored_active() { return le32(fixtures::read_bytes(image, pt.pt_sector() * 512 + 16, 4), 0); }
+
+    // Checks that every slot holds the floppy that active names for it and
+    // that no gap was touched.
+    void expect_layout(int active) {
+        for (int slot = 0; slot < kFloppies; ++slot) {
+            int floppy = slot == 0 ? active : slot == active ? 0 : slot;
+            EXPECT_TRUE(floppy_data(floppy) == fixtures::read_bytes(image, slot * kSlot, kFloppy))
+                << "slot " << slot << " should hold floppy " << floppy << " (active " << active << ")";
+            EXPECT_TRUE(fixtures::pattern(kGap, 200 + slot) == fixtures::read_bytes(image, slot * kSlot + kFloppy, kGap))
+                << "gap of slot " << slot;
+        }
+    }
+};
+
+// The transfers logged, as (kind, offset); each moves a whole floppy or the
+// table at table_offset.
+std::vector<std::pair<unsigned, uint64_t>> transfers_logged(uint64_t table_offset) {
+    std::vector<std::pair<unsigned, uint64_t>> out;
+    for (const seam::Transfer& t : seam::logged()) {
+        EXPECT_EQ(t.offset == table_offset ? 12308u : kFloppy, t.count) << "at " << t.offset;
+        out.emplace_back(t.op, t.offset);
+    }
+    return out;
+}
+
+constexpr unsigned R = seam::kRead, W = seam::kWrite;
+
+}  // namespace
+
+TEST(SetActiveEntry, ChangesSwapSlotZeroWithTheActiveFloppysSlot) {
+    Drive d;
+    const uint64_t table = d.pt.pt_sector() * 512;
+    struct Step {
+        const char* what;
+        int index;
+        std::vector<std::pair<unsigned, uint64_t>> transfers;
+    } steps[] = {
+        {"0 to 3: slot 0 rewritten in place, then exchanged with slot 3", 3,
+         {{R, 0}, {R, 0}, {W, 0}, {W, 0}, {R, 0}, {R, 3 * kSlot}, {W, 0}, {W, 3 * kSlot}, {W, table}}},
+        {"3 to 5: floppy 3 goes home, floppy 5 comes in", 5,
+         {{R, 0}, {R, 3 * kSlot}, {W, 0}, {W, 3 * kSlot}, {R, 0}, {R, 5 * kSlot}, {W, 0}, {W, 5 * kSlot}, {W, table}}},
+        {"5 to 5: already active, nothing read or written", 5, {}},
+        {"5 to 0: every floppy back in its own slot", 0,
+         {{R, 0}, {R, 5 * kSlot}, {W, 0}, {W, 5 * kSlot}, {R, 0}, {R, 0}, {W, 0}, {W, 0}, {W, table}}},
+        {"0 to 1: the neighbouring slot", 1,
+         {{R, 0}, {R, 0}, {W, 0}, {W, 0}, {R, 0}, {R, kSlot}, {W, 0}, {W, kSlot}, {W, table}}},
+        {"1 to 5: the last floppy", 5,
+         {{R, 0}, {R, kSlot}, {W, 0}, {W, kSlot}, {R, 0}, {R, 5 * kSlot}, {W, 0}, {W, 5 * kSlot}, {W, table}}},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        seam::log_transfers(true);
+        ASSERT_TRUE(d.pt.SetActiveEntry(step.index));
+        EXPECT_EQ(step.transfers, transfers_logged(table));
+        EXPECT_EQ(uint32_t(step.index), d.pt.GetPartitionTable()->active_entry);
+        EXPECT_EQ(uint32_t(step.index), d.stored_active());
+        d.expect_layout(step.index);
+    }
+}
+
+TEST(SetActiveEntry, IndexOutsideTheTableWritesNothing) {
+    Drive d;
+    ASSERT_TRUE(d.pt.SetActiveEntry(2));
+    seam::log_transfers(true);
+    for (int index : {-1, kFloppies, 1023, 1024, INT_MAX, INT_MIN}) EXPECT_FALSE(d.pt.SetActiveEntry(index)) << index;
+    EXPECT_TRUE(d.pt.SetActiveEntry(2)) << "already active";
+    EXPECT_EQ(0u, seam::logged().size()) << "nothing read or written, not even the table";
+    EXPECT_EQ(2u, d.pt.GetPartitionTable()->active_entry);
+    d.expect_layout(2);
+
+    d.pt.CloseDisk();  // the table stays in memory, the drive is gone
+    EXPECT_FALSE(d.pt.SetActiveEntry(4));
+    EXPECT_FALSE(d.pt.switch_active_partition(4));
+}
+
+TEST(SetActiveEntry, FailedTransferLosesNoFloppy) {
+    // Each change is nine transfers; failing each in turn must leave every
+    // floppy in the slot that the table read back from the drive names, and
+    // the drive ready for the same change afterwards.
+    struct Change {
+        int from, to;
+    } changes[] = {{3, 5}, {0, 3}, {3, 0}};
+    for (const Change& c : changes) {
+        Drive d;
+        ASSERT_TRUE(d.pt.SetActiveEntry(c.from));
+        for (unsigned failing = 1; failing <= 9; ++failing) {
+            SCOPED_TRACE(std::to_string(c.from) + " to " + std::to_string(c.to) + ", transfer " +
+                         std::to_string(failing) + " fails");
+            seam::fail_nth(failing);
+            EXPECT_FALSE(d.pt.SetActiveEntry(c.to));
+            EXPECT_EQ(uint32_t(c.from), d.pt.GetPartitionTable()->active_entry) << "memory agrees with the drive";
+            InspectTable again;
+            ASSERT_TRUE(again.OpenDisk("E"));
+            EXPECT_TRUE(again.IsValidPartitionTable());
+            EXPECT_EQ(uint32_t(c.from), again.GetPartitionTable()->active_entry);
+            again.CloseDisk();
+            d.expect_layout(c.from);
+        }
+        seam::fail_nth(0);
+        ASSERT_TRUE(d.pt.SetActiveEntry(c.to));
+        d.expect_layout(c.to);
+        EXPECT_EQ(uint32_t(c.to), d.stored_active());
+    }
+}
+
+TEST(SwitchActivePartition, ExchangesTwoSlotsOrLeavesBothAsTheyWere) {
+    Drive d;
+    seam::log_transfers(true);
+    ASSERT_TRUE(d.pt.switch_active_partition(2));
+    EXPECT_EQ((std::vector<std::pair<unsigned, uint64_t>>{{R, 0}, {R, 2 * kSlot}, {W, 0}, {W, 2 * kSlot}}),
+              transfers_logged(d.pt.pt_sector() * 512));
+    d.expect_layout(2);  // the layout of floppy 2 active, though the table was not written
+    EXPECT_EQ(0u, d.stored_active());
+    for (unsigned failing = 1; failing <= 4; ++failing) {
+        SCOPED_TRACE("transfer " + std::to_string(failing) + " fails");
+        seam::fail_nth(failing);
+        EXPECT_FALSE(d.pt.switch_active_partition(2));
+        d.expect_layout(2);
+    }
+    ASSERT_TRUE(d.pt.switch_active_partition(2));
+    d.expect_layout(0);
+    ASSERT_TRUE(d.pt.switch_active_partition(0)) << "slot 0 read twice and written back unchanged";
+    d.expect_layout(0);
+}
+
+TEST(SetActiveEntry, HostileTableWritesNothing) {
+    struct Case {
+        const char* what;
+        int entry;          // the entry changed
+        uint32_t start;     // its start_sector (kept when 0)
+        uint32_t count;     // its sector_count (kept when 0)
+        uint32_t active;    // the stored active_entry
+    } cases[] = {
+        {"slot past the end of the drive", 4, 60000, 0, 0},
+        {"slot running one sector into the table", 4, 51175 - 2880 + 1, 0, 0},
+        {"slot at the 32-bit limit", 4, 0xFFFFFFFFu, 0, 0},
+        {"slot overlapping slot 0", 4, 1000, 0, 0},
+        {"floppy larger than floppy 0", 4, 0, 0xFFFFFFFFu, 0},
+        {"every floppy larger than the drive: nothing allocated", -1, 0, 0xFFFFFFFFu, 0},
+        {"stored active floppy outside the table", 0, 0, 0, 4000},
+        {"stored active floppy one past the last", 0, 0, 0, kFloppies},
+        {"active floppy past the end of the drive", 2, 60000, 0, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Drive d;
+        PartitionTableBlock* t = d.pt.GetPartitionTable();
+        for (int i = 0; i < kFloppies; ++i) {
+            if (i != c.entry && c.entry != -1) continue;
+            if (c.start) t->entries[i].start_sector = c.start;
+            if (c.count) t->entries[i].sector_count = c.count;
+        }
+        t->active_entry = c.active;
+        store_and_reopen(d.pt);
+        ASSERT_EQ(51175u, d.pt.pt_sector());
+        seam::log_transfers(true);
+        EXPECT_FALSE(d.pt.SetActiveEntry(4));
+        if (c.entry == 4 || c.entry == -1) {
+            EXPECT_FALSE(d.pt.switch_active_partition(4));
+        }
+        EXPECT_EQ(0u, seam::logged().size()) << "nothing read or written";
+        EXPECT_EQ(c.active, d.stored_active());
+        d.expect_layout(0);  // the data as they were filled in
+    }
+
+    // A table claiming more floppies than it has room for names none.
+    Drive d;
+    d.pt.GetPartitionTable()->entry_count = 5000;
+    store_and_reopen(d.pt);
+    seam::log_transfers(true);
+    EXPECT_FALSE(d.pt.SetActiveEntry(1));
+    EXPECT_FALSE(d.pt.switch_active_partition(1));
+    EXPECT_EQ(0u, seam::logged().size());
+}

@@ -1,0 +1,101 @@
+// Formatting floppies: a slot becomes a FAT12 volume from the template of its
+// size by writing only what such a volume needs (zeros over its metadata or
+// over all of it, the heads of both FATs, the label entry) and its boot sector
+// last, so a floppy whose formatting stopped part-way keeps its old one.
+//
+// The volume is laid out in the template's own 512-byte sectors from the
+// slot's first byte, so a slot holds the same bytes as a floppy image of that
+// size whatever the drive's sector size. The two 8-inch templates are not
+// used: their 128-byte sectors cannot hold the 512-byte boot sector without
+// it running over the first FAT.
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "zonemap.h"
+#include "zonemap_internal.h"
+
+namespace {
+
+using namespace zonemap_internal;
+
+constexpr unsigned kVolumeSectorSize = 512;  // the only sector size a floppy is formatted with
+constexpr unsigned kDirEntrySize = 32;       // one FAT directory entry
+constexpr size_t DIR_Attr = 11;              // attribute byte of a directory entry
+constexpr uint8_t ATTR_VOLUME_ID = 0x08;     // the entry is the volume label
+constexpr size_t kLabelLength = 11;          // a label fills the entry's name field
+
+// The first template whose floppy holds exactly size bytes, or null.
+const BootSectorTemplate* template_for(unsigned long long size) {
+    for (const BootSectorTemplate& t : sects_floppy) {
+        unsigned long long bytes =
+            static_cast<unsigned long long>(load16(t.bytes + BPB_BytsPerSec)) * load16(t.bytes + BPB_TotSec16);
+        if (bytes == size) return &t;
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+bool MyPartitionTable::FormatPartition(int index, bool quick, std::string label) {
+    // True when the boot sector, the last structure, was written. False, with
+    // nothing written, for an index outside the table, a slot size without a
+    // template of 512-byte sectors (with the console line) or a slot that does
+    // not lie wholly before the table; false, without a boot sector, when any
+    // earlier write fails.
+    if (!names_floppy(table, index)) return false;
+    unsigned s = GetDiskGeometry()->bytes_per_sector;
+    if (s == 0) return false;
+    const PartitionEntry& entry = table.entries[index];
+    const BootSectorTemplate* t = template_for(static_cast<unsigned long long>(s) * entry.sector_count);
+    if (!t || load16(t->bytes + BPB_BytsPerSec) != kVolumeSectorSize) {
+        say("Could not find a matching floppy size to part. size");
+        return false;
+    }
+    if (!before_table(*this, entry.start_sector, entry.sector_count)) return false;
+
+    BootSectorTemplate boot = *t;
+    boot.bytes[BS_Signature] = 0x55;
+    boot.bytes[BS_Signature + 1] = 0xAA;
+    store32(boot.bytes + BS_VolID, static_cast<uint32_t>(std::rand()));
+    std::memcpy(boot.bytes + BS_OEMName, "MSDOS5.0", 8);
+
+    const unsigned long long sector = kVolumeSectorSize;
+    const unsigned reserved = load16(t->bytes + BPB_RsvdSecCnt);
+    const unsigned fat_sectors = load16(t->bytes + BPB_FATSz16);
+    const unsigned metadata = reserved + t->bytes[BPB_NumFATs] * fat_sectors;  // up to the root directory
+    const unsigned long long base = static_cast<unsigned long long>(entry.start_sector) * s;
+
+    // Quick: the reserved sector, both FATs and the first root-directory
+    // sector; full: the whole floppy. A floppy whose old contents could not be
+    // cleared is not reported as formatted.
+    std::vector<uint8_t> zeros(sector * (quick ? metadata + 1 : load16(t->bytes + BPB_TotSec16)), 0);
+    if (!DiskWrite(base, zeros.data(), static_cast<unsigned>(zeros.size()))) return false;
+
+    // FAT[0] carries the media byte, FAT[1] the end-of-chain mark.
+    const uint8_t fat_head[4] = {t->bytes[BPB_Media], 0xFF, 0xFF, 0x00};
+    const unsigned long long fat1 = base + reserved * sector;
+    if (!DiskWrite(fat1, fat_head, sizeof fat_head)) return false;
+    if (!DiskWrite(fat1 + fat_sectors * sector, fat_head, sizeof fat_head)) return false;
+
+    // The label entry opens the root directory: the name padded with blanks,
+    // no time or date.
+    uint8_t label_entry[kDirEntrySize] = {};
+    std::memset(label_entry, ' ', kLabelLength);
+    std::memcpy(label_entry, label.data(), std::min(label.size(), kLabelLength));
+    label_entry[DIR_Attr] = ATTR_VOLUME_ID;
+    if (!DiskWrite(base + metadata * sector, label_entry, sizeof label_entry)) return false;
+
+    return DiskWrite(base, boot.bytes, sizeof boot.bytes);
+}
+
+bool MyPartitionTable::FormatAll(bool quick) {
+    // Always true: each floppy's own result is not looked at.
+    for (int i = 0; names_floppy(table, i); ++i) {
+        int number = i + 1;
+        FormatPartition(i, quick, "FLOPPY" + std::string(number < 10 ? "0" : "") + std::to_string(number));
+    }
+    return true;
+}
