@@ -65,13 +65,16 @@ bool MyPartitionTable::FormatPartition(int index, bool quick, std::string label)
     const unsigned long long sector = kVolumeSectorSize;
     const unsigned reserved = load16(t->bytes + BPB_RsvdSecCnt);
     const unsigned fat_sectors = load16(t->bytes + BPB_FATSz16);
-    const unsigned metadata = reserved + t->bytes[BPB_NumFATs] * fat_sectors;  // up to the root directory
+    const unsigned root_start = reserved + t->bytes[BPB_NumFATs] * fat_sectors;  // first root-directory sector
     const unsigned long long base = static_cast<unsigned long long>(entry.start_sector) * s;
 
-    // Quick: the reserved sector, both FATs and the first root-directory
-    // sector; full: the whole floppy. A floppy whose old contents could not be
-    // cleared is not reported as formatted.
-    std::vector<uint8_t> zeros(sector * (quick ? metadata + 1 : load16(t->bytes + BPB_TotSec16)), 0);
+    // Quick: the reserved sector, both FATs and the whole root directory, for
+    // readers that do not stop at the first free entry would take old bytes
+    // behind it for files; full: the whole floppy. A floppy whose old contents
+    // could not be cleared is not reported as formatted.
+    const unsigned root_sectors = (load16(t->bytes + BPB_RootEntCnt) * kDirEntrySize + kVolumeSectorSize - 1) /
+                                  kVolumeSectorSize;
+    std::vector<uint8_t> zeros(sector * (quick ? root_start + root_sectors : load16(t->bytes + BPB_TotSec16)), 0);
     if (!DiskWrite(base, zeros.data(), static_cast<unsigned>(zeros.size()))) return false;
 
     // FAT[0] carries the media byte, FAT[1] the end-of-chain mark.
@@ -86,7 +89,7 @@ bool MyPartitionTable::FormatPartition(int index, bool quick, std::string label)
     std::memset(label_entry, ' ', kLabelLength);
     std::memcpy(label_entry, label.data(), std::min(label.size(), kLabelLength));
     label_entry[DIR_Attr] = ATTR_VOLUME_ID;
-    if (!DiskWrite(base + metadata * sector, label_entry, sizeof label_entry)) return false;
+    if (!DiskWrite(base + root_start * sector, label_entry, sizeof label_entry)) return false;
 
     return DiskWrite(base, boot.bytes, sizeof boot.bytes);
 }

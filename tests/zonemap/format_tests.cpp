@@ -61,14 +61,15 @@ TEST(FormatPartition, WritesTheFiveStructuresOfEachSize) {
         int row;           // template row
         unsigned fat2;     // sector of the second FAT within the floppy (the first is at 1)
         unsigned label;    // first root-directory sector
+        unsigned data;     // first sector after the root directory
         uint8_t media;     // first byte of both FAT heads
     } cases[] = {
-        {"1.44M", k144, 8, 10, 19, 0xF0},
-        {"720K", k720, 6, 4, 7, 0xF9},
-        {"1.2M", 1228800, 7, 8, 15, 0xF9},
-        {"2.88M: media 0xF9 like its template", 2949120, 9, 10, 19, 0xF9},
-        {"160K: the FAT head carries the template's media byte 0xFE", 163840, 0, 2, 3, 0xFE},
-        {"360K", 368640, 4, 3, 5, 0xFD},
+        {"1.44M", k144, 8, 10, 19, 33, 0xF0},
+        {"720K", k720, 6, 4, 7, 14, 0xF9},
+        {"1.2M", 1228800, 7, 8, 15, 29, 0xF9},
+        {"2.88M: media 0xF9 like its template", 2949120, 9, 10, 19, 34, 0xF9},
+        {"160K: the FAT head carries the template's media byte 0xFE", 163840, 0, 2, 3, 7, 0xFE},
+        {"360K", 368640, 4, 3, 5, 12, 0xFD},
     };
     SeamReset reset;
     for (const Case& c : cases) {
@@ -89,7 +90,8 @@ TEST(FormatPartition, WritesTheFiveStructuresOfEachSize) {
             seam::log_transfers(true);
             ASSERT_TRUE(pt.FormatPartition(1, quick, "FLOPPY01"));
 
-            const uint64_t zeroed = quick ? (c.label + 1) * 512ull : c.bytes;
+            // Quick zeroes up to the data area, the whole root directory included.
+            const uint64_t zeroed = quick ? c.data * 512ull : c.bytes;
             const uint8_t head[4] = {c.media, 0xFF, 0xFF, 0x00};
             uint8_t entry[32] = {'F', 'L', 'O', 'P', 'P', 'Y', '0', '1', ' ', ' ', ' ', 0x08};
             BootSectorTemplate boot = sects_floppy[c.row];
