@@ -68,10 +68,10 @@ bool MyPartitionTable::FormatPartition(int index, bool quick, std::string label)
     const unsigned root_start = reserved + t->bytes[BPB_NumFATs] * fat_sectors;  // first root-directory sector
     const unsigned long long base = static_cast<unsigned long long>(entry.start_sector) * s;
 
-    // Quick: the reserved sector, both FATs and the whole root directory, for
-    // readers that do not stop at the first free entry would take old bytes
-    // behind it for files; full: the whole floppy. A floppy whose old contents
-    // could not be cleared is not reported as formatted.
+    // Quick: the reserved sector, both FATs and the whole root directory
+    // (readers that do not stop at the first free entry would take old bytes
+    // behind it for files); full: the whole floppy. A floppy whose old
+    // contents could not be cleared is not reported as formatted.
     const unsigned root_sectors = (load16(t->bytes + BPB_RootEntCnt) * kDirEntrySize + kVolumeSectorSize - 1) /
                                   kVolumeSectorSize;
     std::vector<uint8_t> zeros(sector * (quick ? root_start + root_sectors : load16(t->bytes + BPB_TotSec16)), 0);

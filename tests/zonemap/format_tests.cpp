@@ -134,7 +134,7 @@ TEST(FormatAll, NumberedLabelsAndOneSerialPerFloppy) {
     pt.CloseDisk();
 
     for (int i = 0; i < 1000; ++i) {
-        char text[16];
+        char text[24];
         std::snprintf(text, sizeof text, "FLOPPY%02d", i + 1);
         const uint64_t slot = uint64_t(i) * (163840 + 344064);
         ASSERT_EQ(label_field(text), label_at(image, slot + 3 * 512)) << "floppy " << i;
