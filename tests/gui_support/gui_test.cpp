@@ -17,6 +17,7 @@ int ExpectBox::OnInvoked(wxMessageDialog* dlg) const {
     if (check_parent_) {
         EXPECT_EQ(parent_, dlg->GetParent()) << "parent of " << u8(GetDescription());
     }
+    if (meanwhile_) meanwhile_();
     int id = answer_;
     switch (answer_) {
     case wxYES: id = wxID_YES; break;
@@ -26,6 +27,20 @@ int ExpectBox::OnInvoked(wxMessageDialog* dlg) const {
     default: break;
     }
     return id;
+}
+
+int ExpectFileDialog::OnInvoked(wxFileDialog* dlg) const {
+    EXPECT_EQ(u8(title_), u8(dlg->GetMessage())) << "title of " << u8(GetDescription());
+    long style = dlg->GetWindowStyle();
+    EXPECT_EQ(style_, style & style_) << "style of " << u8(GetDescription()) << ": has 0x" << std::hex << style;
+    EXPECT_EQ(parent_, dlg->GetParent()) << "parent of " << u8(GetDescription());
+    EXPECT_EQ(u8(wildcard_), u8(dlg->GetWildcard())) << "wildcard of " << u8(GetDescription());
+    if (path_.empty()) return wxID_CANCEL;
+    dlg->SetPath(path_);
+    // The native dialog takes up a path asynchronously.
+    EXPECT_TRUE(pump_until([&] { return dlg->GetPath() == path_; }, std::chrono::seconds(5)))
+        << u8(GetDescription()) << " did not take the path " << u8(path_) << "; it has " << u8(dlg->GetPath());
+    return wxID_OK;
 }
 
 void pump_events(std::chrono::milliseconds how_long) {

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 #include <wx/app.h>
+#include <wx/filedlg.h>
 #include <wx/msgdlg.h>
 #include <wx/modalhook.h>
 
@@ -54,6 +55,14 @@ public:
         return e;
     }
 
+    // The same expectation, running action while the box is up, before it
+    // is answered (for checking what else holds while a question waits).
+    ExpectBox Meanwhile(std::function<void()> action) const {
+        ExpectBox e(*this);
+        e.meanwhile_ = std::move(action);
+        return e;
+    }
+
 protected:
     int OnInvoked(wxMessageDialog* dlg) const override;
     wxString GetDefaultDescription() const override {
@@ -67,6 +76,28 @@ private:
     long style_;
     const wxWindow* parent_;
     bool check_parent_;
+    std::function<void()> meanwhile_;  // runs before the answer, if set
+};
+
+// Expects a file dialog with this title, whose style has all the given bits,
+// with the given parent, and answers it: with path chosen and wxID_OK, or
+// with wxID_CANCEL when path is empty.
+class ExpectFileDialog : public wxExpectModalBase<wxFileDialog, ExpectFileDialog> {
+public:
+    ExpectFileDialog(const wxString& path, const wxString& title, long style, const wxWindow* parent,
+                     const wxString& wildcard = "All files (*.*)|*.*")
+        : path_(path), title_(title), style_(style), parent_(parent), wildcard_(wildcard) {}
+
+protected:
+    int OnInvoked(wxFileDialog* dlg) const override;
+    wxString GetDefaultDescription() const override { return "file dialog \"" + title_ + "\""; }
+
+private:
+    wxString path_;      // the path to choose; empty to cancel
+    wxString title_;     // the dialog's expected title
+    long style_;         // style bits the dialog must have
+    const wxWindow* parent_;  // the dialog's expected parent
+    wxString wildcard_;  // the dialog's expected wildcard
 };
 
 // Lets the GUI thread's event loop run for the given time.
