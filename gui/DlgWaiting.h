@@ -20,8 +20,8 @@ public:
     // Formatting tool: lays out and formats the drive on a worker thread and
     // returns the modal result once the outcome has been shown.
     int StartFormat(MyPartitionTable* drive, int count, uint32_t floppy_bytes, bool quick);
-    // Imaging tool: runs the created (not started) work thread behind the
-    // dialog and returns the modal result once it has ended.
+    // Imaging tool: creates and runs the work thread (constructed, not yet
+    // created) behind the dialog and returns the modal result once it has ended.
     int StartThread(wxThread* work);
 
     // On the GUI thread: ends the modal loop with wxID_CANCEL, as a
