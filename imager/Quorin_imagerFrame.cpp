@@ -61,6 +61,9 @@ constexpr int kRight = wxALL | wxALIGN_RIGHT | wxALIGN_CENTER_VERTICAL;
 constexpr int kLeft = wxALL | wxALIGN_CENTER_VERTICAL;
 // An item that fills its cell; alignment would have no effect on it.
 constexpr int kExpand = wxALL | wxEXPAND;
+// The floppy choices have a set width; their height is the toolkit's own,
+// since a fixed one cuts off the text under themes with larger controls.
+constexpr int kChoiceHeight = -1;
 
 // Sets the page's outer sizer on its panel and sizes the panel by it.
 void finish_page(wxPanel* page, wxSizer* outer) {
@@ -94,7 +97,7 @@ Quorin_imagerFrame::Quorin_imagerFrame(wxWindow* parent, wxWindowID id) {
     StaticText1 = new wxStaticText(Panel1, ID_STATICTEXT1, _("Source floppy"), wxDefaultPosition, wxDefaultSize, 0,
                                    _T("ID_STATICTEXT1"));
     FlexGridSizer3->Add(StaticText1, 1, kRight, 5);
-    Choice1 = new wxChoice(Panel1, ID_CHOICE1, wxDefaultPosition, wxSize(79, 21), 0, 0, 0, wxDefaultValidator,
+    Choice1 = new wxChoice(Panel1, ID_CHOICE1, wxDefaultPosition, wxSize(79, kChoiceHeight), 0, 0, 0, wxDefaultValidator,
                            _T("ID_CHOICE1"));
     Choice1->Append(_("A:"));
     Choice1->Append(_("B:"));
@@ -139,7 +142,7 @@ Quorin_imagerFrame::Quorin_imagerFrame(wxWindow* parent, wxWindowID id) {
     StaticText4 = new wxStaticText(Panel2, ID_STATICTEXT4, _("Destinatiion floppy"), wxDefaultPosition,
                                    wxDefaultSize, 0, _T("ID_STATICTEXT4"));
     FlexGridSizer6->Add(StaticText4, 1, kRight, 5);
-    Choice2 = new wxChoice(Panel2, ID_CHOICE2, wxDefaultPosition, wxSize(92, 21), 0, 0, 0, wxDefaultValidator,
+    Choice2 = new wxChoice(Panel2, ID_CHOICE2, wxDefaultPosition, wxSize(92, kChoiceHeight), 0, 0, 0, wxDefaultValidator,
                            _T("ID_CHOICE2"));
     Choice2->Append(_("A:"));
     Choice2->Append(_("B:"));
