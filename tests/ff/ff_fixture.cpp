@@ -1,0 +1,146 @@
+#include "ff_fixture.h"
+
+#include <cstdio>
+#include <cstring>
+#include <sstream>
+
+#include "platform.h"
+
+namespace fftest {
+
+Drive::Drive() {
+    image = folder.add("E.img", kDriveBytes);
+    if (!table.OpenDisk("E")) ADD_FAILURE() << "the drive image does not open";
+    if (!table.CreateTable(3, kFloppyBytes)) ADD_FAILURE() << "no table on the drive image";
+    disk_set_diskio(table.get_diskio());
+    std::memset(&fs, 0, sizeof fs);
+}
+
+Drive::~Drive() {
+    f_mount(0, nullptr);
+    disk_set_part(0, kFloppySectors);
+    table.CloseDisk();
+}
+
+uint64_t Drive::start(int index) { return table.GetEntry(index)->start_sector; }
+
+void Drive::format(int index, const std::string& label) {
+    // Floppy geometry as the classic 1.44 MB layout: one sector per
+    // cluster, 224 root entries, two FATs of nine sectors.
+    std::string cmd = "mkfs.fat -F 12 -s 1 -r 224 -f 2 -R 1 -M 0xF0 -i 1234ABCD -n " + shell_quote(label) +
+                      " --offset=" + std::to_string(start(index)) + " " + shell_quote(image) + " 1440";
+    std::string out;
+    if (fixtures::run(cmd, &out) != 0) ADD_FAILURE() << cmd << "\n" << out;
+}
+
+void Drive::select(int index) {
+    disk_set_part(start(index), table.GetEntry(index)->sector_count);
+    f_mount(0, &fs);
+}
+
+int Drive::mtools(int index, const std::string& tool, const std::string& args, std::string* out) {
+    std::string target = image + "@@" + std::to_string(start(index) * 512);
+    std::string cmd = "env LC_ALL=C.UTF-8 MTOOLS_SKIP_CHECK=1 MTOOLSRC=/dev/null " + tool + " -i " +
+                      shell_quote(target) + " " + args;
+    return fixtures::run(cmd, out);
+}
+
+std::vector<std::string> Drive::fsck(int index) {
+    std::string copy = folder.file("floppy-" + std::to_string(index) + ".img");
+    fixtures::write_bytes(copy, 0, fixtures::read_bytes(image, start(index) * 512, kFloppyBytes));
+    std::string out;
+    fixtures::run("fsck.fat -n " + shell_quote(copy), &out);
+    std::vector<std::string> notes;
+    std::istringstream lines(out);
+    std::string line;
+    while (std::getline(lines, line)) {
+        if (line.rfind("fsck.fat ", 0) == 0) continue;   // the banner
+        if (line.rfind(copy + ":", 0) == 0) continue;     // "N files, M/K clusters"
+        notes.push_back(line);
+    }
+    return notes;
+}
+
+std::string shell_quote(const std::string& s) {
+    std::string q = "'";
+    for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return q + "'";
+}
+
+std::string cp932(const std::string& text) {
+    std::string out;
+    if (!host::utf8_to_cp932(text, out)) ADD_FAILURE() << "no code page 932 form: " << text;
+    return out;
+}
+
+std::string utf8(const std::string& text) {
+    std::string out;
+    if (!host::cp932_to_utf8(text, out)) ADD_FAILURE() << "not code page 932";
+    return out;
+}
+
+FRESULT write_file(const std::string& path, const std::vector<uint8_t>& data) {
+    FIL f;
+    FRESULT res = f_open(&f, path.c_str(), FA_WRITE | FA_CREATE_ALWAYS);
+    if (res != FR_OK) return res;
+    UINT bw = 0;
+    res = f_write(&f, data.data(), static_cast<UINT>(data.size()), &bw);
+    FRESULT closed = f_close(&f);
+    if (res == FR_OK && bw != data.size()) res = FR_DENIED;
+    return res != FR_OK ? res : closed;
+}
+
+FRESULT read_file(const std::string& path, std::vector<uint8_t>& data) {
+    FIL f;
+    FRESULT res = f_open(&f, path.c_str(), FA_READ);
+    data.clear();
+    if (res != FR_OK) return res;
+    data.resize(f_size(&f));
+    UINT br = 0;
+    res = f_read(&f, data.data(), static_cast<UINT>(data.size()), &br);
+    data.resize(br);
+    f_close(&f);
+    return res;
+}
+
+FRESULT list_dir(const std::string& path, std::vector<Listed>& out) {
+    out.clear();
+    DIR dir;
+    FRESULT res = f_opendir(&dir, path.c_str());
+    if (res != FR_OK) return res;
+    char lfn[256];
+    FILINFO fno;
+    fno.lfname = lfn;
+    fno.lfsize = sizeof lfn;
+    for (;;) {
+        res = f_readdir(&dir, &fno);
+        if (res != FR_OK || fno.fname[0] == 0) return res;
+        out.push_back({lfn[0] ? std::string(lfn) : std::string(fno.fname), fno.fname, fno.fattrib, fno.fsize});
+    }
+}
+
+std::vector<std::string> names_of(const std::vector<Listed>& listing) {
+    std::vector<std::string> names;
+    for (const auto& e : listing) names.push_back(e.name);
+    return names;
+}
+
+void write_pc_file(const std::string& path, const std::vector<uint8_t>& data) {
+    FILE* f = std::fopen(path.c_str(), "wb");
+    ASSERT_NE(nullptr, f) << path;
+    std::fwrite(data.data(), 1, data.size(), f);
+    std::fclose(f);
+}
+
+std::vector<uint8_t> read_pc_file(const std::string& path) {
+    std::vector<uint8_t> data;
+    FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f) return data;
+    char buf[65536];
+    size_t n;
+    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) data.insert(data.end(), buf, buf + n);
+    std::fclose(f);
+    return data;
+}
+
+}  // namespace fftest
