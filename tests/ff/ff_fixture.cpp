@@ -46,7 +46,7 @@ int Drive::mtools(int index, const std::string& tool, const std::string& args, s
 }
 
 std::vector<std::string> Drive::fsck(int index) {
-    std::string copy = folder.file("floppy-" + std::to_string(index) + ".img");
+    std::string copy = folder.add("floppy-" + std::to_string(index) + ".img", kFloppyBytes);
     fixtures::write_bytes(copy, 0, fixtures::read_bytes(image, start(index) * 512, kFloppyBytes));
     std::string out;
     fixtures::run("fsck.fat -n " + shell_quote(copy), &out);
