@@ -25,12 +25,8 @@ Drive::~Drive() {
 uint64_t Drive::start(int index) { return table.GetEntry(index)->start_sector; }
 
 void Drive::format(int index, const std::string& label) {
-    // Floppy geometry as the classic 1.44 MB layout: one sector per
-    // cluster, 224 root entries, two FATs of nine sectors.
-    std::string cmd = "mkfs.fat -F 12 -s 1 -r 224 -f 2 -R 1 -M 0xF0 -i 1234ABCD -n " + shell_quote(label) +
-                      " --offset=" + std::to_string(start(index)) + " " + shell_quote(image) + " 1440";
-    std::string out;
-    if (fixtures::run(cmd, &out) != 0) ADD_FAILURE() << cmd << "\n" << out;
+    if (!table.FormatPartition(index, true, label)) ADD_FAILURE() << "floppy " << index << " does not format";
+    labels[index] = label;
 }
 
 void Drive::select(int index) {
@@ -50,14 +46,25 @@ std::vector<std::string> Drive::fsck(int index) {
     fixtures::write_bytes(copy, 0, fixtures::read_bytes(image, start(index) * 512, kFloppyBytes));
     std::string out;
     fixtures::run("fsck.fat -n " + shell_quote(copy), &out);
+    // Every floppy of this system draws one note: its label lives in the
+    // root directory while the boot sector's label field stays empty.
+    std::string label_note = "Volume label '" + labels[index] +
+                             "' stored in root directory and label '' stored in boot sector and different.";
     std::vector<std::string> notes;
+    bool noted = false;
     std::istringstream lines(out);
     std::string line;
     while (std::getline(lines, line)) {
-        if (line.rfind("fsck.fat ", 0) == 0) continue;   // the banner
-        if (line.rfind(copy + ":", 0) == 0) continue;     // "N files, M/K clusters"
+        if (line == label_note) {
+            noted = true;
+            continue;
+        }
+        if (line.empty() || line.rfind("fsck.fat ", 0) == 0 || line == "Leaving filesystem unchanged." ||
+            line == "  Auto-copying volume label from root directory to boot sector." || line.rfind(copy + ":", 0) == 0)
+            continue;
         notes.push_back(line);
     }
+    if (!noted) notes.push_back("(no label note)");
     return notes;
 }
 

@@ -29,7 +29,7 @@ public:
     Drive(const Drive&) = delete;
     Drive& operator=(const Drive&) = delete;
 
-    // Formats floppy index as a FAT12 1.44 MB floppy labelled label.
+    // Formats floppy index (quick format of the partition table library).
     void format(int index, const std::string& label = "FLOPPY");
     // Selects floppy index for the module: window and a fresh registration.
     void select(int index);
@@ -39,13 +39,15 @@ public:
     // "tool -i drive@@offset args", in a UTF-8 locale; returns its exit
     // status and puts both output streams into out.
     int mtools(int index, const std::string& tool, const std::string& args, std::string* out = nullptr);
-    // What fsck.fat -n says about floppy index beyond its summary lines.
+    // What fsck.fat -n says about floppy index beyond its summary lines and
+    // the label note every floppy of this system draws.
     std::vector<std::string> fsck(int index);
 
     fixtures::DriveFolder folder;  // holds E.img
     std::string image;             // the drive image file
     MyPartitionTable table;        // the open drive
     FATFS fs;                      // the module's work area
+    std::string labels[3];         // the label each floppy was formatted with
 };
 
 // Quotes a text for the shell.
