@@ -23,4 +23,5 @@ TEST(GlueDefaults, WindowStartsAtTheDriveStartWith2880Sectors) {
     ASSERT_EQ(1u, diskio_test::logged().size());
     EXPECT_EQ(5u * 512, diskio_test::logged()[0].offset);
     diskio_test::log_transfers(false);
+    table.CloseDisk();
 }

@@ -24,6 +24,7 @@ protected:
         diskio_test::fail_nth(0);
         disk_set_part(0, kFloppySectors);
         f_mount(0, nullptr);
+        table.CloseDisk();
     }
 
     fixtures::DriveFolder folder;
@@ -124,6 +125,7 @@ TEST_F(Glue, DrivesTheModuleCannotUse) {
     disk_ioctl(0, GET_SECTOR_SIZE, &v);
     EXPECT_EQ(4096u, v);
     disk_set_diskio(table.get_diskio());
+    big.CloseDisk();
 }
 
 TEST(Clock, TimeStampPacking) {
