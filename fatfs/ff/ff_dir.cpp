@@ -258,13 +258,10 @@ FRESULT found_entry(Lookup& lk, BYTE** e) {
 // volume.
 template <typename Change>
 FRESULT change_entry(const TCHAR* path, Change change) {
-    FATFS* fs;
-    FRESULT res = find_volume(&path, &fs, true);
-    if (res != FR_OK) return res;
-    LfnBuffer buf;
-    if (!buf.units) return FR_NOT_ENOUGH_CORE;
-    Lookup lk;
-    res = follow_path(fs, path, lk, buf.units);
+    PathCall call;
+    FRESULT res = call.follow(path, true);
+    FATFS* fs = call.fs;
+    Lookup& lk = call.lk;
     if (res != FR_OK) return res;
     BYTE* e;
     res = found_entry(lk, &e);
@@ -514,13 +511,10 @@ extern "C" {
 FRESULT f_opendir(DIR* dj, const TCHAR* path) {
     if (!dj) return FR_INVALID_OBJECT;
     dj->fs = nullptr;
-    FATFS* fs;
-    FRESULT res = find_volume(&path, &fs, false);
-    if (res != FR_OK) return res;
-    LfnBuffer buf;
-    if (!buf.units) return FR_NOT_ENOUGH_CORE;
-    Lookup lk;
-    res = follow_path(fs, path, lk, buf.units);
+    PathCall call;
+    FRESULT res = call.follow(path, false);
+    FATFS* fs = call.fs;
+    Lookup& lk = call.lk;
     if (res == FR_NO_FILE) return FR_NO_PATH;
     if (res != FR_OK) return res;
     DWORD sclust = lk.dir.sclust;
@@ -582,13 +576,9 @@ FRESULT f_readdir(DIR* dj, FILINFO* fno) {
 }
 
 FRESULT f_stat(const TCHAR* path, FILINFO* fno) {
-    FATFS* fs;
-    FRESULT res = find_volume(&path, &fs, false);
-    if (res != FR_OK) return res;
-    LfnBuffer buf;
-    if (!buf.units) return FR_NOT_ENOUGH_CORE;
-    Lookup lk;
-    res = follow_path(fs, path, lk, buf.units);
+    PathCall call;
+    FRESULT res = call.follow(path, false);
+    Lookup& lk = call.lk;
     if (res != FR_OK) return res;
     if (lk.origin) return FR_INVALID_NAME;
     if (!fno) return FR_OK;
@@ -596,23 +586,20 @@ FRESULT f_stat(const TCHAR* path, FILINFO* fno) {
     Cursor c = lk.dir;
     UINT len = 0;
     res = cursor_seek(c, lk.lfn_index != NO_INDEX ? lk.lfn_index : lk.dir.index);
-    if (res == FR_OK) res = dir_read(c, buf.units, len);
+    if (res == FR_OK) res = dir_read(c, call.buf.units, len);
     if (res != FR_OK || c.index != lk.dir.index) len = 0;
     BYTE* e;
     res = cursor_entry(lk.dir, &e);
     if (res != FR_OK) return res;
-    get_fileinfo(e, buf.units, len, fno);
+    get_fileinfo(e, call.buf.units, len, fno);
     return FR_OK;
 }
 
 FRESULT f_unlink(const TCHAR* path) {
-    FATFS* fs;
-    FRESULT res = find_volume(&path, &fs, true);
-    if (res != FR_OK) return res;
-    LfnBuffer buf;
-    if (!buf.units) return FR_NOT_ENOUGH_CORE;
-    Lookup lk;
-    res = follow_path(fs, path, lk, buf.units);
+    PathCall call;
+    FRESULT res = call.follow(path, true);
+    FATFS* fs = call.fs;
+    Lookup& lk = call.lk;
     if (res != FR_OK) return res;
     BYTE* e;
     res = found_entry(lk, &e);
@@ -634,13 +621,10 @@ FRESULT f_unlink(const TCHAR* path) {
 }
 
 FRESULT f_mkdir(const TCHAR* path) {
-    FATFS* fs;
-    FRESULT res = find_volume(&path, &fs, true);
-    if (res != FR_OK) return res;
-    LfnBuffer buf;
-    if (!buf.units) return FR_NOT_ENOUGH_CORE;
-    Lookup lk;
-    res = follow_path(fs, path, lk, buf.units);
+    PathCall call;
+    FRESULT res = call.follow(path, true);
+    FATFS* fs = call.fs;
+    Lookup& lk = call.lk;
     if (res == FR_OK) return FR_EXIST;
     if (res != FR_NO_FILE) return res;
     DWORD tm = get_fattime();
@@ -698,13 +682,10 @@ FRESULT f_utime(const TCHAR* path, const FILINFO* fno) {
 }
 
 FRESULT f_rename(const TCHAR* path_old, const TCHAR* path_new) {
-    FATFS* fs;
-    FRESULT res = find_volume(&path_old, &fs, true);
-    if (res != FR_OK) return res;
-    LfnBuffer buf;
-    if (!buf.units) return FR_NOT_ENOUGH_CORE;
-    Lookup old_lk;
-    res = follow_path(fs, path_old, old_lk, buf.units);
+    PathCall call;
+    FRESULT res = call.follow(path_old, true);
+    FATFS* fs = call.fs;
+    Lookup& old_lk = call.lk;
     if (res != FR_OK) return res;
     BYTE* e;
     res = found_entry(old_lk, &e);
@@ -717,7 +698,7 @@ FRESULT f_rename(const TCHAR* path_old, const TCHAR* path_new) {
     while (*p >= '0' && *p <= '9') ++p;
     if (p != path_new && *p == ':') path_new = p + 1;
     Lookup lk;
-    res = follow_path(fs, path_new, lk, buf.units);
+    res = follow_path(fs, path_new, lk, call.buf.units);
     if (res == FR_OK) {
         bool same = !lk.origin && lk.dir.sclust == old_lk.dir.sclust && lk.dir.index == old_lk.dir.index;
         if (!same) return FR_EXIST;  // a change of case only keeps going
@@ -761,13 +742,10 @@ FRESULT f_rename(const TCHAR* path_old, const TCHAR* path_new) {
 }
 
 FRESULT f_chdir(const TCHAR* path) {
-    FATFS* fs;
-    FRESULT res = find_volume(&path, &fs, false);
-    if (res != FR_OK) return res;
-    LfnBuffer buf;
-    if (!buf.units) return FR_NOT_ENOUGH_CORE;
-    Lookup lk;
-    res = follow_path(fs, path, lk, buf.units);
+    PathCall call;
+    FRESULT res = call.follow(path, false);
+    FATFS* fs = call.fs;
+    Lookup& lk = call.lk;
     if (res == FR_NO_FILE) return FR_NO_PATH;
     if (res != FR_OK) return res;
     if (lk.origin) {

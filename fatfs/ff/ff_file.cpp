@@ -103,13 +103,10 @@ FRESULT f_open(FIL* fp, const TCHAR* path, BYTE mode) {
     if (!fp) return FR_INVALID_OBJECT;
     fp->fs = nullptr;
     mode &= FA_READ | FA_WRITE | FA_CREATE_ALWAYS | FA_OPEN_ALWAYS | FA_CREATE_NEW;
-    FATFS* fs;
-    FRESULT res = find_volume(&path, &fs, (mode & ~FA_READ) != 0);
-    if (res != FR_OK) return res;
-    LfnBuffer buf;
-    if (!buf.units) return FR_NOT_ENOUGH_CORE;
-    Lookup lk;
-    res = follow_path(fs, path, lk, buf.units);
+    PathCall call;
+    FRESULT res = call.follow(path, (mode & ~FA_READ) != 0);
+    FATFS* fs = call.fs;
+    Lookup& lk = call.lk;
     if (res == FR_OK && lk.origin) return FR_INVALID_NAME;
     BYTE* e;
     if (mode & (FA_CREATE_ALWAYS | FA_OPEN_ALWAYS | FA_CREATE_NEW)) {

@@ -220,6 +220,22 @@ struct Lookup {
 // folder's start. FR_NO_FILE: the last component is missing (lk.dir is the
 // folder it would go in). FR_NO_PATH: a folder on the way is missing.
 FRESULT follow_path(FATFS* fs, const TCHAR* path, Lookup& lk, WCHAR* lfn_buf);
+// The frame every call on a path starts with: the volume, the name buffer
+// and the lookup.
+struct PathCall {
+    FATFS* fs = nullptr;      // the volume of the path
+    LfnBuffer buf;            // the name buffer of the call
+    Lookup lk;                // what following the path found
+    // Mounts the volume of path (its drive prefix consumed) and follows the
+    // rest: a mount result, FR_NOT_ENOUGH_CORE, or follow_path's result.
+    FRESULT follow(const TCHAR* path, bool write) {
+        FRESULT res = find_volume(&path, &fs, write);
+        if (res != FR_OK) return res;
+        if (!buf.units) return FR_NOT_ENOUGH_CORE;
+        return follow_path(fs, path, lk, buf.units);
+    }
+};
+
 // Adds entries for lk.name in folder lk.dir (short name with a numeric tail
 // when needed, long-name entries when needed); lk.dir ends at the new short
 // entry, zeroed but for its name and DIR_NTRes. FR_DENIED when the folder is
