@@ -17,6 +17,11 @@ int ExpectBox::OnInvoked(wxMessageDialog* dlg) const {
     if (check_parent_) {
         EXPECT_EQ(parent_, dlg->GetParent()) << "parent of " << u8(GetDescription());
     }
+    if (over_waiting_) {
+        auto* waiting = dynamic_cast<DlgWaiting*>(dlg->GetParent());
+        EXPECT_TRUE(waiting && waiting->IsModal()) << "parent of " << u8(GetDescription())
+                                                   << " is not a running waiting dialog";
+    }
     if (meanwhile_) meanwhile_();
     int id = answer_;
     switch (answer_) {

@@ -16,6 +16,7 @@
 #include <chrono>
 #include <functional>
 #include <string>
+#include <utility>
 
 class GuiTestHook;
 #define wxTEST_DIALOG_HOOK_CLASS GuiTestHook
@@ -63,6 +64,14 @@ public:
         return e;
     }
 
+    // The same expectation, also requiring the box to be owned by a waiting
+    // dialog (DlgWaiting) whose modal loop is still running.
+    ExpectBox OverWaitingDialog() const {
+        ExpectBox e(*this);
+        e.over_waiting_ = true;
+        return e;
+    }
+
 protected:
     int OnInvoked(wxMessageDialog* dlg) const override;
     wxString GetDefaultDescription() const override {
@@ -77,6 +86,7 @@ private:
     const wxWindow* parent_;
     bool check_parent_;
     std::function<void()> meanwhile_;  // runs before the answer, if set
+    bool over_waiting_ = false;        // the owner must be a running waiting dialog
 };
 
 // Expects a file dialog with this title, whose style has all the given bits,
@@ -98,6 +108,21 @@ private:
     long style_;         // style bits the dialog must have
     const wxWindow* parent_;  // the dialog's expected parent
     wxString wildcard_;  // the dialog's expected wildcard
+};
+
+// Expects a modal dialog of class T and lets act work it as a user would
+// (set its controls, send their events); the dialog's modal loop does not
+// run, and act's result is the answer ShowModal returns.
+template <class T>
+class ExpectDialog : public wxExpectModalBase<T, ExpectDialog<T>> {
+public:
+    explicit ExpectDialog(std::function<int(T*)> act) : act_(std::move(act)) {}
+
+protected:
+    int OnInvoked(T* dlg) const override { return act_(dlg); }
+
+private:
+    std::function<int(T*)> act_;
 };
 
 // Lets the GUI thread's event loop run for the given time.

@@ -1,0 +1,195 @@
+// The Start format command: confirmation, the run behind the waiting dialog,
+// its outcome and what lands on the drive.
+#include <wx/choice.h>
+
+#include <atomic>
+#include <sstream>
+
+#include "DlgWaiting.h"
+#include "GuiThread.h"
+#include "formatting_tool.h"
+
+namespace {
+
+const char* const kConfirm = "Are you sure want to format the flash drive?";
+const char* const kSuccess = "Finished partitioning and formatting the flash drive";
+
+uint32_t le32_at(const std::vector<uint8_t>& b, size_t at) {
+    return uint32_t(b[at]) | uint32_t(b[at + 1]) << 8 | uint32_t(b[at + 2]) << 16 | uint32_t(b[at + 3]) << 24;
+}
+
+// The stored table of an image: its header and entries, read straight from
+// the image's last sectors.
+struct StoredTable {
+    uint32_t magic, count, active;
+    std::vector<uint32_t> start, sectors;
+};
+
+StoredTable stored_table(const std::string& image, uint64_t image_bytes) {
+    std::vector<uint8_t> b = fixtures::read_bytes(image, (image_bytes / 512 - 25) * 512, 12308);
+    StoredTable t{le32_at(b, 0), le32_at(b, 12), le32_at(b, 16), {}, {}};
+    for (uint32_t i = 0; i < t.count && i < 1024; ++i) {
+        t.start.push_back(le32_at(b, 20 + 12 * i));
+        t.sectors.push_back(le32_at(b, 24 + 12 * i));
+    }
+    return t;
+}
+
+// The volume label that mtools reads from the floppy at a byte offset.
+std::string mtools_label(const std::string& image, uint64_t offset) {
+    std::string out;
+    std::ostringstream cmd;
+    cmd << "MTOOLS_SKIP_CHECK=1 mdir -i '" << image << "@@" << offset << "' ::";
+    if (fixtures::run(cmd.str(), &out) != 0) return "mdir failed: " + out;
+    const std::string intro = "Volume in drive : is ";
+    size_t at = out.find(intro);
+    if (at == std::string::npos) return "no label in: " + out;
+    std::string label = out.substr(at + intro.size(), out.find('\n', at) - at - intro.size());
+    return label.erase(label.find_last_not_of(' ') + 1);  // blank-padded to 11
+}
+
+DlgWaiting* running_waiting_dialog() {
+    for (wxWindow* w : wxTopLevelWindows)
+        if (auto* d = dynamic_cast<DlgWaiting*>(w)) return d;
+    return nullptr;
+}
+
+}  // namespace
+
+class FormatRun : public FormattingTool {
+protected:
+    // Sets the Format box as the user would.
+    void set_format(int count, int size_index, bool quick) {
+        control<wxSpinCtrl>("ID_SPINCTRL1")->SetValue(count);
+        wxChoice* sizes = control<wxChoice>("ID_CHOICE1");
+        sizes->SetSelection(size_index);
+        wxCommandEvent chosen(wxEVT_COMMAND_CHOICE_SELECTED, sizes->GetId());
+        chosen.SetEventObject(sizes);
+        chosen.SetInt(size_index);
+        sizes->GetEventHandler()->ProcessEvent(chosen);
+        control<wxCheckBox>("ID_CHECKBOX1")->SetValue(quick);
+    }
+};
+
+TEST_F(FormatRun, YesPartitionsAndFormatsANewDrive) {
+    const std::string image = add_drive("E.img", 100);
+    const uint64_t bytes = 100 * kSlot144 + (1 << 20);
+    start();
+    wxTEST_DIALOG(choose("E"), ExpectBox(wxOK, kNoTable, "Warning"));
+    set_format(100, 2, true);
+    wxTEST_DIALOG(click("ID_BUTTON1"),
+                  ExpectBox(wxYES, kConfirm, "Warning", wxYES_NO | wxICON_EXCLAMATION).Parent(frame),
+                  ExpectBox(wxOK, kNoTable, "Warning", wxOK | wxICON_EXCLAMATION).Parent(frame),
+                  ExpectBox(wxOK, kSuccess, "Success", wxOK | wxICON_INFORMATION).OverWaitingDialog());
+    EXPECT_EQ(nullptr, running_waiting_dialog()) << "the waiting dialog outlived the run";
+    EXPECT_EQ((std::vector<std::string>{"Yes", "151 MB", "100", "1.406 MB", "1"}), facts());
+
+    StoredTable t = stored_table(image, bytes);
+    EXPECT_EQ(0xAFED5EA7u, t.magic);
+    EXPECT_EQ(100u, t.count);
+    EXPECT_EQ(0u, t.active);
+    for (uint32_t i = 0; i < t.count; ++i) {
+        ASSERT_EQ(i * 3072, t.start[i]) << "entry " << i;
+        ASSERT_EQ(2880u, t.sectors[i]) << "entry " << i;
+    }
+    // Read back by an independent FAT reader, first, middle and last floppy.
+    EXPECT_EQ("FLOPPY01", mtools_label(image, 0));
+    EXPECT_EQ("FLOPPY42", mtools_label(image, 41 * kSlot144));
+    EXPECT_EQ("FLOPPY100", mtools_label(image, 99 * kSlot144));
+}
+
+TEST_F(FormatRun, SizeAndQuickFlagReachTheDrive) {
+    // Each floppy size lays out its own slots; only a full format clears the
+    // floppies' data areas.
+    struct Case {
+        const char* why;
+        int size_index;         // entry of the floppy-size choice
+        bool quick;             // the Quick format box
+        uint32_t sectors;       // floppy size in sectors
+        uint32_t slot_sectors;  // floppy plus gap
+    };
+    const Case cases[] = {
+        {"720K, full format", 0, false, 1440, 2048},
+        {"1.20M gets a 1.5 MiB slot, full format", 1, false, 2400, 3072},
+        {"1.44M, quick format", 2, true, 2880, 3072},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        const std::string image = prepare("E.img", 3, 0);
+        const uint64_t bytes = 3 * kSlot144 + (1 << 20);
+        start();
+        choose("E");
+        set_format(3, c.size_index, c.quick);
+        wxTEST_DIALOG(click("ID_BUTTON1"), ExpectBox(wxYES, kConfirm, "Warning"),
+                      ExpectBox(wxOK, kSuccess, "Success").OverWaitingDialog());
+        StoredTable t = stored_table(image, bytes);
+        ASSERT_EQ(3u, t.count);
+        EXPECT_EQ(c.slot_sectors, t.start[1]);
+        EXPECT_EQ(c.sectors, t.sectors[1]);
+        // prepare left a marker 64 KiB into every 1.5 MiB slot; for the
+        // 1.44M layout that is inside floppy 1's data area.
+        if (c.slot_sectors == 3072) {
+            std::vector<uint8_t> kept = fixtures::read_bytes(image, kSlot144 + 64 * 1024, 512);
+            EXPECT_EQ(c.quick ? marker(1) : std::vector<uint8_t>(512, 0), kept);
+        }
+        frame->Destroy();
+        wxTheApp->ProcessIdle();
+        frame = nullptr;
+    }
+}
+
+TEST_F(FormatRun, NoLeavesTheDriveUntouched) {
+    const std::string image = prepare("E.img", 3, 1);
+    start();
+    choose("E");
+    const std::vector<std::string> shown = facts();
+    diskio_test::log_transfers(true);
+    wxTEST_DIALOG(click("ID_BUTTON1"), ExpectBox(wxNO, kConfirm, "Warning", wxYES_NO | wxICON_EXCLAMATION));
+    EXPECT_TRUE(diskio_test::logged().empty()) << diskio_test::logged().size() << " transfers";
+    EXPECT_EQ(1u, stored_active(image));
+    EXPECT_EQ(shown, facts());
+}
+
+TEST_F(FormatRun, ALayoutThatDoesNotFitIsReported) {
+    add_drive("E.img", 3);
+    start();
+    wxTEST_DIALOG(choose("E"), ExpectBox(wxOK, kNoTable, "Warning"));
+    set_format(100, 2, true);
+    diskio_test::log_transfers(true);
+    wxTEST_DIALOG(click("ID_BUTTON1"), ExpectBox(wxYES, kConfirm, "Warning"), ExpectBox(wxOK, kNoTable, "Warning"),
+                  ExpectBox(wxOK, "Could not partition the flash drive", "Error", wxOK | wxICON_ERROR)
+                      .OverWaitingDialog());
+    for (const diskio_test::Transfer& t : diskio_test::logged())
+        EXPECT_NE(diskio_test::kWrite, t.op) << "wrote " << t.count << " bytes at " << t.offset;
+}
+
+TEST_F(FormatRun, ADriveThatDoesNotOpenStartsNoRun) {
+    add_drive("E.img", 3);
+    start();
+    wxTEST_DIALOG(choose("E"), ExpectBox(wxOK, kNoTable, "Warning"));
+    const std::vector<std::string> shown = facts();
+    folder.remove("E.img");
+    wxTEST_DIALOG(click("ID_BUTTON1"), ExpectBox(wxYES, kConfirm, "Warning"),
+                  ExpectBox(wxOK, kOpenFailed, "Warning", wxOK | wxICON_ERROR).Parent(frame));
+    EXPECT_EQ(shown, facts()) << "the facts were refreshed";
+    EXPECT_EQ((std::vector<bool>{false, false, false}), commands_enabled());
+}
+
+TEST_F(FormatRun, TheWaitingDialogRefusesToCloseDuringTheRun) {
+    prepare("E.img", 3, 0);
+    start();
+    choose("E");
+    set_format(3, 2, true);
+    // Queued now, this close request reaches the waiting dialog as soon as
+    // its modal loop runs, before the worker's outcome can.
+    std::atomic<int> refused{-1};
+    gui_thread::post([&refused] {
+        DlgWaiting* waiting = running_waiting_dialog();
+        if (!waiting) return;
+        bool closed = waiting->Close();
+        refused = !closed && waiting->IsModal();
+    });
+    wxTEST_DIALOG(click("ID_BUTTON1"), ExpectBox(wxYES, kConfirm, "Warning"),
+                  ExpectBox(wxOK, kSuccess, "Success").OverWaitingDialog());
+    EXPECT_EQ(1, refused.load()) << "-1: the request never reached the dialog; 0: it closed";
+}
