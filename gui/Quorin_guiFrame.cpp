@@ -69,8 +69,11 @@ wxStaticText* label(wxWindow* parent, long id, const wxString& text, const char*
 }  // namespace
 
 Quorin_guiFrame::Quorin_guiFrame(wxWindow* parent, wxWindowID id) {
+    // A caption with a minimize box; no close box, no maximize box, no
+    // resizing. A thin border is what such a window has anyway: asked for
+    // explicitly, this toolkit would drop the caption with it.
     Create(parent, wxID_ANY, wxEmptyString, wxDefaultPosition, wxDefaultSize,
-           wxCAPTION | wxSIMPLE_BORDER | wxSYSTEM_MENU | wxMINIMIZE_BOX, _T("wxID_ANY"));
+           wxCAPTION | wxSYSTEM_MENU | wxMINIMIZE_BOX, _T("wxID_ANY"));
     SetBackgroundColour(wxSystemSettings::GetColour(wxSYS_COLOUR_MENU));
 
     // The facts of the chosen drive.

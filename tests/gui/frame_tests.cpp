@@ -46,8 +46,10 @@ TEST_F(FormattingTool, StartsWithNoDriveChosenAndTheCommandsDisabled) {
 
     EXPECT_EQ(kTitle, u8(frame->GetTitle()));
     EXPECT_EQ("wxID_ANY", u8(frame->GetName()));
-    // No close box, no maximize box, no resizing.
-    EXPECT_EQ(0, frame->GetWindowStyleFlag() & (wxCLOSE_BOX | wxMAXIMIZE_BOX | wxRESIZE_BORDER));
+    // A caption with a minimize box; no close box, no maximize box, no resizing.
+    const long style = frame->GetWindowStyleFlag();
+    EXPECT_EQ(wxCAPTION | wxSYSTEM_MENU | wxMINIMIZE_BOX, style & (wxCAPTION | wxSYSTEM_MENU | wxMINIMIZE_BOX));
+    EXPECT_EQ(0, style & (wxCLOSE_BOX | wxMAXIMIZE_BOX | wxRESIZE_BORDER));
 }
 
 TEST_F(FormattingTool, ControlsCarryTheirIdentifiersAndNames) {

@@ -1,0 +1,46 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds, and starts one of the tools.
+#
+#   ./run.sh [--real] [gui|imager|explorer] [arguments for the tool]
+#
+# The tool is the formatting tool (Quorin_gui) unless named. By default it
+# works on a demo drive folder, build/demo-drives, which starts with one
+# empty 256 MiB drive image E.img; --real uses this machine's removable USB
+# drives instead.
+set -euo pipefail
+cd "$(dirname "$0")"
+
+real=0
+tool=gui
+args=()
+for a in "$@"; do
+    case "$a" in
+    --real) real=1 ;;
+    gui | imager | explorer) tool=$a ;;
+    *) args+=("$a") ;;
+    esac
+done
+
+scripts/install-deps
+cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake --build build -j"$(nproc)"
+
+program=$PWD/build/bin/Quorin_$tool
+if [ ! -x "$program" ]; then
+    echo "run.sh: $program has not been built" >&2
+    exit 1
+fi
+
+# The tools start their helpers (such as `explorer`) from next to themselves.
+export PATH="$PWD/build/bin:$PATH"
+if [ "$real" -eq 1 ]; then
+    unset QUORIN_DRIVES
+else
+    demo=$PWD/build/demo-drives
+    mkdir -p "$demo"
+    if ! compgen -G "$demo/*.img" >/dev/null; then
+        truncate -s 256M "$demo/E.img"
+    fi
+    export QUORIN_DRIVES=$demo
+fi
+exec "$program" "${args[@]}"
