@@ -29,11 +29,11 @@ TEST_F(FormattingTool, DISABLED_TakeScreenshots) {
     choose("E");
     frame->Raise();
     control<wxButton>("ID_BUTTON2")->SetFocus();  // no text cursor in the picture
-    shoot("Quorin flash floppy formatter", std::string(dir) + "/main-window.png");
+    shoot("Quorin flash floppy formatter", std::string(dir) + "/gui-main-window.png");
 
     auto shoot_dialog = [&](DlgSetActive* dlg) {
         dlg->Show();
-        shoot("Set active partition", std::string(dir) + "/set-active.png");
+        shoot("Set active partition", std::string(dir) + "/gui-set-active.png");
         dlg->Hide();
         return wxID_CANCEL;
     };
