@@ -172,3 +172,29 @@ TEST_F(SetActive, NoDialogForADriveWithoutATableOrThatDoesNotOpen) {
     wxTEST_DIALOG(click("ID_BUTTON2"), ExpectBox(wxOK, kOpenFailed, "Warning", wxOK | wxICON_ERROR).Parent(frame));
     EXPECT_EQ(shown, facts()) << "the facts were refreshed";
 }
+
+TEST_F(SetActive, ATableOfNoFloppiesOffersNothingToSet) {
+    // A table this tool would not write, read from a drive: valid magic,
+    // no entries.
+    const std::string image = add_drive("E.img", 3);
+    {
+        MyPartitionTable pt;
+        ASSERT_TRUE(pt.OpenDisk("E"));
+        ASSERT_TRUE(pt.CreateTable(0, kFloppy144));
+        pt.CloseDisk();
+    }
+    start();
+    choose("E");
+    EXPECT_EQ((std::vector<std::string>{"Yes", "5.5 MB", "0", "0 KB", "1"}), facts());
+    auto try_ok = [&](DlgSetActive* dlg) {
+        bool closed;
+        show(dlg, closed);
+        wxTEST_DIALOG(click("ID_BUTTON1", dlg), ExpectBox(wxOK, kSetFailed, "Error", wxOK | wxICON_ERROR).Parent(dlg));
+        EXPECT_FALSE(closed);
+        return wxID_CANCEL;
+    };
+    diskio_test::log_transfers(true);
+    wxTEST_DIALOG(click("ID_BUTTON2"), ExpectDialog<DlgSetActive>(try_ok));
+    for (const diskio_test::Transfer& t : diskio_test::logged())
+        EXPECT_NE(diskio_test::kWrite, t.op) << "wrote " << t.count << " bytes at " << t.offset;
+}
