@@ -1,0 +1,109 @@
+// The FAT access library: a prepared flash drive seen as one tree of paths.
+//
+// "/" lists the floppies as folders named by their 0-based number; /3 is the
+// root folder of floppy 3 and /3/letters/a.txt a file inside it. Only "/"
+// separates. The object keeps a current path; every operation except
+// ChangeDirectory and ReadDirectory with its keep flag leaves it as it found
+// it. Selecting a floppy (by a path naming it, or SetActivePartition)
+// remounts the FAT module's volume 0 and invalidates every file open on it.
+#pragma once
+
+#include <atomic>
+#include <stack>
+#include <string>
+#include <vector>
+
+#include "ff.h"
+#include "zonemap.h"
+
+// One entry of a listing or a search result.
+struct FILEINFO {
+    std::string name;   // entry name as listed; for search results the full path
+    bool is_directory;  // folders, and the floppies listed at "/"
+};
+
+// Error codes beyond the FAT module's result codes 0..19.
+enum {
+    ERR_TARGET_EXISTS = 20,   // the destination exists and overwriting was not allowed
+    ERR_NO_SPACE = 21,        // not enough free space on the floppy for a write
+    ERR_FILE_TOO_LARGE = 22,  // the PC file is larger than one floppy
+};
+
+class FatFs : public MyPartitionTable {
+public:
+    FatFs() : work_area(), last_error_code(0), stop_requested(false) {}
+    // The module keeps the address of the work area it was given: it must not
+    // outlive the object (its next registration writes through it).
+    ~FatFs() { f_mount(0, nullptr); }
+
+    // Drive and floppy selection, error reporting.
+    bool OpenDisk(std::string drive);
+    void CloseDisk();
+    bool SetActivePartition(int n);
+    void SetLastErrorString(std::string text);
+    std::string GetLastErrorString();
+    int GetLastErrorCode();
+
+    // Path model.
+    bool parse_path(std::string path);
+    bool ChangeDirectory(std::string path);
+    void push_path();
+    void pop_path();
+    std::string GetPath();
+    std::string GetInFloppyPath();
+    static std::string path_get_filename(std::string path);
+    static std::string path_get_parent_dir(std::string path);
+    void dir_floppies(std::vector<FILEINFO>& out);
+
+    // Folders and files.
+    bool IsDirectory(std::string path);
+    bool CheckFileExists(std::string path);
+    bool MakeDirectory(std::string path);
+    bool OpenFile(std::string path, FIL& file, unsigned mode);
+    bool Rename(std::string from, std::string to);
+    bool Delete(std::string path);
+    bool ReadDirectory(std::string path, std::vector<FILEINFO>& out, bool keep);
+    bool ReadFile(FIL& file, void* buffer, unsigned bytes);
+    bool WriteFile(FIL& file, void* buffer, unsigned bytes);
+    unsigned GetFileSize(FIL& file);
+    int CloseFile(FIL& file);
+    unsigned GetFreeSpace();
+
+    // Copies.
+    bool CopyFileToFloppy(std::string pc_file, std::string dest, bool overwrite);
+    bool CopyFileInternal(std::string src, std::string dst, bool overwrite);
+    bool CopyFolderInternal(std::string src, std::string dst, bool overwrite);
+
+    // Search.
+    static bool search_match(std::string needle, std::string text, bool substring, bool case_sensitive);
+    bool Search(std::vector<FILEINFO>& results, std::string pattern, bool recursive, bool exact,
+                bool case_sensitive, std::string dir);
+    bool Search(std::vector<FILEINFO>& results, std::string pattern, bool recursive, bool exact,
+                bool case_sensitive, int first, int last);
+    // Asks a running Search (on another thread) to end early; it keeps the
+    // results found so far. Cleared when the next search starts.
+    void RequestStop();
+
+private:
+    // Resolves path with the current path saved and restored around it; runs
+    // act on the in-floppy path when it resolves inside a floppy. False
+    // otherwise, without calling act.
+    template <typename Act>
+    bool in_floppy(const std::string& path, Act act);
+    // Number of floppies the table can hold entries for (at most 1024).
+    int floppy_count();
+    // The floppy and the names of the folders that path resolves to, as the
+    // floppy's own names (8.3), so that two spellings of one folder compare
+    // equal. False when the path does not resolve inside a floppy.
+    bool resolve_identity(const std::string& path, int& floppy, std::vector<std::string>& names);
+    bool copy_folder(const std::string& src, const std::string& dst, bool overwrite, int depth);
+    void search_folder(std::vector<FILEINFO>& results, const std::string& pattern, bool recursive, bool exact,
+                       bool case_sensitive, const std::string& dir, int depth, bool& opened);
+
+    FATFS work_area;                     // the FAT module's volume 0 while a floppy is selected
+    std::string last_error_string;       // user-facing text of the last failure that set one
+    int last_error_code;                 // last error code: module result or ERR_*
+    std::string current_path;            // "", "/" or "/" + floppy token + folders
+    std::stack<std::string> path_stack;  // saved current paths
+    std::atomic<bool> stop_requested;    // set by RequestStop, read by Search
+};

@@ -1,0 +1,149 @@
+// Copying PC files onto floppies, and files and folders within the drive.
+#include "fatfs_test_util.h"
+
+namespace {
+
+class Copies : public ::testing::Test {
+protected:
+    Copies() : drive(5) {
+        drive.mtools("mcopy", 0, "'" + drive.pc_file("a.txt", "floppy zero") + "' ::/a.txt");
+        drive.mtools("mmd", 0, "::/docs ::/docs/sub ::/empty");
+        drive.mtools("mcopy", 0, "'" + drive.pc_file("d1.txt", "one") + "' ::/docs/d1.txt");
+        drive.mtools("mcopy", 0, "'" + drive.pc_file("d2.txt", "two") + "' ::/docs/sub/d2.txt");
+        drive.mtools("mcopy", 3, "'" + drive.pc_file("old.txt", "old three") + "' ::/a.txt");
+        EXPECT_TRUE(fs.OpenDisk("E"));
+    }
+    ~Copies() override { fs.CloseDisk(); }
+
+    PreparedDrive drive;
+    FatFs fs;
+};
+
+}  // namespace
+
+TEST_F(Copies, PcFileOntoAFloppy) {
+    std::string pc = drive.pc_file("report.doc", "the report");
+    fs.ChangeDirectory("/2");
+    ASSERT_TRUE(fs.CopyFileToFloppy(pc, "/3/report.doc", false));
+    EXPECT_EQ("/2", fs.GetPath());
+    EXPECT_EQ("the report", drive.read_back(3, "/report.doc"));
+
+    // An existing name without overwrite: code 20 before the PC file is opened
+    // (this one does not even exist).
+    fs.SetLastErrorString("earlier");
+    EXPECT_FALSE(fs.CopyFileToFloppy(drive.folder().path() + "/gone/report.doc", "/3/report.doc", false));
+    EXPECT_EQ(ERR_TARGET_EXISTS, fs.GetLastErrorCode());
+    EXPECT_EQ("earlier", fs.GetLastErrorString());
+    // The same in a floppy's root, with a name of the destination folder.
+    EXPECT_FALSE(fs.CopyFileToFloppy(drive.pc_file("a.txt", "new a"), "/3/a.txt", false));
+    EXPECT_EQ(ERR_TARGET_EXISTS, fs.GetLastErrorCode());
+    ASSERT_TRUE(fs.CopyFileToFloppy(drive.folder().path() + "/a.txt", "/3/a.txt", true));
+    EXPECT_EQ("new a", drive.read_back(3, "/a.txt"));
+
+    // The PC file cannot be opened.
+    EXPECT_FALSE(fs.CopyFileToFloppy(drive.folder().path() + "/missing.doc", "/3/missing.doc", false));
+    EXPECT_EQ("Could not open file", fs.GetLastErrorString());
+    EXPECT_EQ(FR_NO_FILE, fs.GetLastErrorCode()) << "the existence test's result stays";
+
+    // A floppy's root as destination: the existence test cannot climb, the create fails.
+    EXPECT_FALSE(fs.CopyFileToFloppy(pc, "/3", false));
+    EXPECT_EQ("Could not create a file. Make sure that a file with the same file name does not exist: /",
+              fs.GetLastErrorString());
+
+    // A destination that does not resolve leaves code, text and path alone.
+    fs.SetLastErrorString("untouched");
+    int code = fs.GetLastErrorCode();
+    for (const char* dest : {"/9/x.doc", "/x/y", "/", "/3/../.."}) {
+        EXPECT_FALSE(fs.CopyFileToFloppy(pc, dest, true)) << dest;
+        EXPECT_EQ(code, fs.GetLastErrorCode()) << dest;
+        EXPECT_EQ("untouched", fs.GetLastErrorString()) << dest;
+        EXPECT_EQ("/2", fs.GetPath()) << dest;
+    }
+}
+
+TEST_F(Copies, SizeLimitOfOneFloppy) {
+    // Exactly a floppy's size passes the size test and fails at the write.
+    std::string exact = drive.pc_file("exact.bin", std::string(1474560, 'e'));
+    EXPECT_FALSE(fs.CopyFileToFloppy(exact, "/1/exact.bin", false));
+    EXPECT_EQ(ERR_NO_SPACE, fs.GetLastErrorCode());
+    EXPECT_EQ("Could not write to file. Make sure that there is enough space on the floppy disk",
+              fs.GetLastErrorString());
+    EXPECT_TRUE(fs.CheckFileExists("/1/exact.bin")) << "the created file stays, empty";
+    FIL f;
+    ASSERT_TRUE(fs.OpenFile("/1/exact.bin", f, FA_READ));
+    EXPECT_EQ(0u, fs.GetFileSize(f));
+    fs.CloseFile(f);
+
+    // One byte more is too large.
+    std::string large = drive.pc_file("large.bin", std::string(1474561, 'l'));
+    EXPECT_FALSE(fs.CopyFileToFloppy(large, "/1/large.bin", false));
+    EXPECT_EQ(ERR_FILE_TOO_LARGE, fs.GetLastErrorCode());
+    EXPECT_EQ("File is too large to fit on a floppy", fs.GetLastErrorString());
+    EXPECT_FALSE(fs.CheckFileExists("/1/large.bin"));
+}
+
+TEST_F(Copies, FileWithinTheDrive) {
+    fs.ChangeDirectory("/4");
+    EXPECT_FALSE(fs.CopyFileInternal("/0/a.txt", "/3/a.txt", false));
+    EXPECT_EQ(ERR_TARGET_EXISTS, fs.GetLastErrorCode());
+    EXPECT_EQ("old three", drive.read_back(3, "/a.txt"));
+    ASSERT_TRUE(fs.CopyFileInternal("/0/a.txt", "/3/a.txt", true));
+    EXPECT_EQ("floppy zero", drive.read_back(3, "/a.txt"));
+    ASSERT_TRUE(fs.CopyFileInternal("/0/docs/d1.txt", "/2/d1 copy.txt", false));
+    EXPECT_EQ(FR_NO_FILE, fs.GetLastErrorCode()) << "the existence test's result";
+    EXPECT_EQ("one", drive.read_back(2, "/d1 copy.txt"));
+    EXPECT_EQ("/4", fs.GetPath());
+    EXPECT_EQ(2847u - 1, fs.GetFreeSpace()) << "floppy 2, the last one named, is selected";
+    EXPECT_FALSE(fs.CopyFileInternal("/0/none.txt", "/2/none.txt", false));
+    EXPECT_FALSE(fs.CheckFileExists("/2/none.txt"));
+}
+
+TEST_F(Copies, FolderWithinTheDriveMerges) {
+    ASSERT_TRUE(fs.CopyFolderInternal("/0/docs", "/1/docs", false));
+    EXPECT_EQ("one", drive.read_back(1, "/docs/d1.txt"));
+    EXPECT_EQ("two", drive.read_back(1, "/docs/sub/d2.txt"));
+    ASSERT_TRUE(fs.CopyFolderInternal("/0/empty", "/1/empty", false));
+    EXPECT_TRUE(fs.IsDirectory("/1/empty"));
+
+    // Merging: existing files stay without overwrite and are replaced with it.
+    FIL f;
+    ASSERT_TRUE(fs.OpenFile("/1/docs/d1.txt", f, 10));
+    char changed[] = "changed";
+    fs.WriteFile(f, changed, 7);
+    fs.CloseFile(f);
+    ASSERT_TRUE(fs.CopyFolderInternal("/0/docs", "/1/docs", false));
+    EXPECT_EQ("changed", drive.read_back(1, "/docs/d1.txt"));
+    ASSERT_TRUE(fs.CopyFolderInternal("/0/docs", "/1/docs", true));
+    EXPECT_EQ("one", drive.read_back(1, "/docs/d1.txt"));
+
+    // A file named like the target.
+    EXPECT_FALSE(fs.CopyFolderInternal("/0/docs", "/0/a.txt", false));
+    EXPECT_EQ(ERR_TARGET_EXISTS, fs.GetLastErrorCode());
+}
+
+TEST_F(Copies, FolderCopiesThatWouldNeverEndCopyNothing) {
+    struct Case {
+        const char* src;
+        const char* dst;
+        const char* why;
+    } cases[] = {
+        {"/", "/1/all", "the floppy list is no folder"},
+        {"/9", "/1/x", "a floppy beyond the table"},
+        {"/0/..", "/1/x", "'..' above a floppy's root"},
+        {"/0/docs", "/0/docs", "onto itself"},
+        {"/0/docs", "/0/docs/sub/copy", "below itself"},
+        {"/0/docs", "/00/DOCS/copy", "the same folder spelled otherwise"},
+        {"/0", "/0/copy", "a floppy's root into itself"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_FALSE(fs.CopyFolderInternal(c.src, c.dst, true)) << c.why;
+        EXPECT_EQ("/", fs.GetPath()) << c.why;
+    }
+    std::string listing = drive.mtools("mdir -b", 0, "-/ ::/");
+    EXPECT_EQ(std::string::npos, listing.find("copy")) << listing;
+    EXPECT_FALSE(fs.IsDirectory("/1/all"));
+    EXPECT_FALSE(fs.IsDirectory("/1/x"));
+    // A sibling whose name starts like the source is not inside it.
+    ASSERT_TRUE(fs.CopyFolderInternal("/0/docs", "/0/docs2", false));
+    EXPECT_EQ("two", drive.read_back(0, "/docs2/sub/d2.txt"));
+}

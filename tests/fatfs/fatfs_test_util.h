@@ -1,0 +1,49 @@
+// Shared by the FAT access tests: a prepared flash drive image in a temporary
+// drive folder, with floppies formatted by the partition table library, and
+// mtools as an independent way to put content on them and read it back.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "drive_folder.h"
+#include "fatfs.h"
+
+class PreparedDrive {
+public:
+    // A drive E: with count floppies of 1.44 MB, all formatted, floppy 0 active.
+    explicit PreparedDrive(unsigned count = 5, uint64_t drive_bytes = 64ull << 20);
+
+    fixtures::DriveFolder& folder() { return folder_; }
+    const std::string& image() const { return image_; }
+    // mtools' name of floppy n: "drive.img@@offset".
+    std::string mtools_image(int floppy) const;
+    // Runs an mtools command (such as "mmd") on floppy n; "::" paths follow.
+    // Fails the test when it fails.
+    std::string mtools(const std::string& command, int floppy, const std::string& args);
+    // Writes a PC file with the given content into the drive folder and returns its path.
+    std::string pc_file(const std::string& name, const std::string& content);
+    // A file's content on floppy n, read back by mtools.
+    std::string read_back(int floppy, const std::string& path);
+
+    uint32_t start_sector(int floppy) const { return starts_[floppy]; }
+
+private:
+    fixtures::DriveFolder folder_;
+    std::string image_;
+    std::vector<uint32_t> starts_;
+};
+
+// Runs fn with standard output captured and returns what it printed.
+template <typename Fn>
+std::string console_of(Fn fn) {
+    testing::internal::CaptureStdout();
+    fn();
+    return testing::internal::GetCapturedStdout();
+}
+
+// Names of a listing, in order, with a "/" after folders.
+std::vector<std::string> names_of(const std::vector<FILEINFO>& list);

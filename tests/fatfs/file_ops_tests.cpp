@@ -1,0 +1,150 @@
+// Listing, testing, creating, renaming and deleting, and the file methods,
+// on floppies whose content mtools wrote, cross-checked by mtools.
+#include "fatfs_test_util.h"
+
+namespace {
+
+// Floppy 3 holds README.TXT, notes.txt and the folder letters with a.txt in it.
+class Listing : public ::testing::Test {
+protected:
+    Listing() : drive(5) {
+        std::string readme = drive.pc_file("README.TXT", "read me");
+        std::string notes = drive.pc_file("notes.txt", "some notes");
+        drive.mtools("mcopy", 3, "'" + readme + "' '" + notes + "' ::/");
+        drive.mtools("mmd", 3, "::/letters");
+        drive.mtools("mcopy", 3, "'" + drive.pc_file("a.txt", "A") + "' ::/letters/a.txt");
+        EXPECT_TRUE(fs.OpenDisk("E"));
+    }
+    ~Listing() override { fs.CloseDisk(); }
+
+    PreparedDrive drive;
+    FatFs fs;
+    std::vector<FILEINFO> out;
+};
+
+}  // namespace
+
+TEST_F(Listing, ReadDirectoryRules) {
+    ASSERT_TRUE(fs.ReadDirectory("/", out, false));
+    EXPECT_EQ((std::vector<std::string>{"0/", "1/", "2/", "3/", "4/"}), names_of(out));
+
+    ASSERT_TRUE(fs.ReadDirectory("/3", out, false));
+    EXPECT_EQ((std::vector<std::string>{"README.TXT", "notes.txt", "letters/"}), names_of(out))
+        << "the floppy's label is not listed, nor '.' and '..' of the root";
+    ASSERT_TRUE(fs.ReadDirectory("/3/letters", out, false));
+    EXPECT_EQ((std::vector<std::string>{"../", "a.txt"}), names_of(out)) << "'..' kept, '.' skipped";
+    EXPECT_EQ("/", fs.GetPath()) << "keep false restores";
+
+    ASSERT_TRUE(fs.ReadDirectory("/3/letters", out, true));
+    EXPECT_EQ("/3/letters", fs.GetPath());
+    ASSERT_TRUE(fs.ReadDirectory("..", out, true)) << "relative to the kept folder";
+    EXPECT_EQ("/3", fs.GetPath());
+
+    // A failing resolution lists the floppies.
+    ASSERT_TRUE(fs.ReadDirectory("/3/..", out, true));
+    EXPECT_EQ(5u, out.size());
+    EXPECT_EQ("/", fs.GetPath());
+
+    // A file is no folder: the no-path result, the path left at the file with keep.
+    std::string line = console_of([&] { EXPECT_FALSE(fs.ReadDirectory("/3/notes.txt", out, true)); });
+    EXPECT_EQ("ReadDirectory: Could not open directory : " + std::to_string(FR_NO_PATH) + "\n", line);
+    EXPECT_TRUE(out.empty());
+    EXPECT_EQ("/3/notes.txt", fs.GetPath());
+    fs.ChangeDirectory("/1");
+    EXPECT_FALSE(fs.ReadDirectory("/3/missing", out, false));
+    EXPECT_EQ("/1", fs.GetPath());
+}
+
+TEST_F(Listing, TestsForFoldersAndFiles) {
+    EXPECT_TRUE(fs.IsDirectory("/3"));
+    EXPECT_TRUE(fs.IsDirectory("/3/letters"));
+    EXPECT_FALSE(fs.IsDirectory("/"));
+    EXPECT_FALSE(fs.IsDirectory("/3/notes.txt"));
+
+    EXPECT_TRUE(fs.CheckFileExists("/3/notes.txt"));
+    EXPECT_EQ(0, fs.GetLastErrorCode());
+    EXPECT_FALSE(fs.CheckFileExists("/3/letters"));
+    EXPECT_EQ(FR_NO_FILE, fs.GetLastErrorCode()) << "a folder is no file";
+    EXPECT_FALSE(fs.CheckFileExists("/3/nothere/x"));
+    EXPECT_EQ(FR_NO_PATH, fs.GetLastErrorCode());
+    fs.SetLastErrorString("before");
+    EXPECT_FALSE(fs.CheckFileExists("/"));
+    EXPECT_EQ(FR_NO_PATH, fs.GetLastErrorCode()) << "'/' does not resolve: the code is untouched";
+    EXPECT_EQ("/", fs.GetPath());
+}
+
+TEST_F(Listing, MakeRenameDeleteAreSeenByMtools) {
+    fs.ChangeDirectory("/3/letters");
+    std::string line = console_of([&] {
+        EXPECT_TRUE(fs.MakeDirectory("new"));
+        EXPECT_FALSE(fs.MakeDirectory("new"));
+    });
+    EXPECT_EQ("MakeDirectory: f_mkdir error, path: /3/letters/new\n", line);
+    EXPECT_EQ("/3/letters", fs.GetPath());
+
+    EXPECT_TRUE(fs.Rename("/3/notes.txt", "/letters/moved notes.txt")) << "a rename can move within the floppy";
+    EXPECT_TRUE(fs.Rename("/3/README.TXT", "//readme.md")) << "two leading '/' at a floppy's root";
+    line = console_of([&] { EXPECT_FALSE(fs.Rename("/3/readme.md", "/letters/a.txt")); });
+    EXPECT_EQ("Rename: f_rename error, path: /3/readme.md\n", line) << "the target exists";
+    line = console_of([&] { EXPECT_FALSE(fs.Delete("/3/letters")); });
+    EXPECT_EQ("Delete: f_unlink error, path: /3/letters\n", line) << "a folder that is not empty";
+    EXPECT_TRUE(fs.Delete("/3/letters/a.txt"));
+    EXPECT_TRUE(fs.Delete("/3/letters/new"));
+    fs.CloseDisk();
+
+    std::string listing = drive.mtools("mdir -b", 3, "-/ ::/");
+    EXPECT_NE(std::string::npos, listing.find("::/letters/moved notes.txt")) << listing;
+    EXPECT_NE(std::string::npos, listing.find("::/readme.md")) << listing;
+    EXPECT_EQ(std::string::npos, listing.find("a.txt")) << listing;
+    EXPECT_EQ(std::string::npos, listing.find("new")) << listing;
+    EXPECT_EQ("some notes", drive.read_back(3, "/letters/moved notes.txt"));
+    EXPECT_TRUE(fs.OpenDisk("E"));
+}
+
+TEST_F(Listing, ReadingAndWriting) {
+    FIL file;
+    ASSERT_TRUE(fs.OpenFile("/3/letters/b.bin", file, 10));
+    std::vector<char> data(5000);
+    for (size_t i = 0; i < data.size(); ++i) data[i] = static_cast<char>(i * 7);
+    ASSERT_TRUE(fs.WriteFile(file, data.data(), 5000));
+    EXPECT_EQ(5000u, fs.GetFileSize(file));
+    EXPECT_EQ(0, fs.CloseFile(file));
+    EXPECT_EQ(std::string(data.begin(), data.end()), drive.read_back(3, "/letters/b.bin"));
+
+    ASSERT_TRUE(fs.OpenFile("/3/notes.txt", file, FA_READ));
+    EXPECT_EQ(10u, fs.GetFileSize(file));
+    char back[20] = {};
+    std::string line = console_of([&] { EXPECT_FALSE(fs.ReadFile(file, back, 20)); });
+    EXPECT_EQ("ReadFile: f_read error, could not reasd all bytes from file, bytes_to_read: 20, bytes_read: 10\n",
+              line);
+    EXPECT_EQ("some notes", std::string(back));
+    fs.CloseFile(file);
+
+    line = console_of([&] { EXPECT_FALSE(fs.OpenFile("/3/none/x.txt", file, FA_READ)); });
+    EXPECT_EQ("OpenFile: f_open error, path: /3/none/x.txt\n", line);
+}
+
+TEST(WriteSpace, AFullFloppyRefusesWithCodeAndText) {
+    PreparedDrive drive(2);
+    FatFs fs;
+    ASSERT_TRUE(fs.OpenDisk("E"));
+    // Fill floppy 1 to its last cluster.
+    FIL file;
+    ASSERT_TRUE(fs.OpenFile("/1/fill.bin", file, 10));
+    std::vector<char> block(2847 * 512, 'x');
+    ASSERT_TRUE(fs.WriteFile(file, block.data(), static_cast<unsigned>(block.size())))
+        << "exactly the free sectors pass the space test";
+    fs.CloseFile(file);
+    EXPECT_EQ(0u, fs.GetFreeSpace());
+    ASSERT_TRUE(fs.OpenFile("/1/more.txt", file, 10));
+    char ten[10] = {};
+    EXPECT_TRUE(fs.WriteFile(file, ten, 0)) << "nothing to write always passes";
+    std::string line = console_of([&] { EXPECT_FALSE(fs.WriteFile(file, ten, 10)); });
+    EXPECT_EQ("", line);
+    EXPECT_EQ(ERR_NO_SPACE, fs.GetLastErrorCode());
+    EXPECT_EQ("Not enough space to write all data to floppy", fs.GetLastErrorString());
+    fs.CloseFile(file);
+    fs.CloseDisk();
+    std::string out;
+    EXPECT_EQ(0, fixtures::run("MTOOLS_SKIP_CHECK=1 mdir -i '" + drive.mtools_image(1) + "' ::/", &out)) << out;
+}

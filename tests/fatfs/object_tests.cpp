@@ -1,0 +1,93 @@
+// The drive object: opening, selecting floppies for the FAT module, error
+// reporting, and what a selection does to open files.
+#include "fatfs_test_util.h"
+
+TEST(FatFsObject, NewObject) {
+    FatFs fs;
+    EXPECT_EQ(0, fs.GetLastErrorCode());
+    EXPECT_EQ("", fs.GetLastErrorString());
+    EXPECT_EQ("", fs.GetPath());
+    fs.SetLastErrorString("text");
+    EXPECT_EQ("text", fs.GetLastErrorString());
+    EXPECT_EQ(0, fs.GetLastErrorCode());
+}
+
+TEST(FatFsObject, OpenDiskSetsThePathOrPrintsItsLine) {
+    PreparedDrive drive(3);
+    FatFs fs;
+    std::string out = console_of([&] { EXPECT_FALSE(fs.OpenDisk("K")); });
+    EXPECT_EQ("Could not lock the volume\nOpenDisk: Could not open disk\n", out);
+    EXPECT_EQ("", fs.GetPath()) << "a failed open keeps the path";
+    ASSERT_TRUE(fs.OpenDisk("E"));
+    EXPECT_EQ("/", fs.GetPath());
+    EXPECT_TRUE(fs.IsValidPartitionTable());
+    fs.ChangeDirectory("/1/x");
+    fs.push_path();
+    fs.CloseDisk();
+    EXPECT_EQ("/1/x", fs.GetPath()) << "closing keeps the path";
+    ASSERT_TRUE(fs.OpenDisk("E"));
+    EXPECT_EQ("/", fs.GetPath());
+    fs.pop_path();
+    EXPECT_EQ("/1/x", fs.GetPath()) << "the stack survives a new open";
+    fs.CloseDisk();
+}
+
+TEST(FatFsObject, SelectionRange) {
+    PreparedDrive drive(3);
+    FatFs fs;
+    ASSERT_TRUE(fs.OpenDisk("E"));
+    EXPECT_EQ(0u, fs.GetFreeSpace()) << "nothing selected yet";
+    for (int n : {3, -1, 1000, 5000}) EXPECT_FALSE(fs.SetActivePartition(n)) << n;
+    ASSERT_TRUE(fs.SetActivePartition(2));
+    EXPECT_EQ(2847u, fs.GetFreeSpace()) << "a freshly formatted 1.44 MB floppy";
+    fs.CloseDisk();
+
+    // A table with no floppies selects none.
+    fixtures::DriveFolder empty;
+    empty.add("F.img", 4 << 20);
+    MyPartitionTable pt;
+    ASSERT_TRUE(pt.OpenDisk("F"));
+    ASSERT_TRUE(pt.CreateTable(0, 1474560));
+    pt.CloseDisk();
+    FatFs none;
+    ASSERT_TRUE(none.OpenDisk("F"));
+    EXPECT_FALSE(none.SetActivePartition(0));
+    none.CloseDisk();
+}
+
+TEST(FatFsObject, FloppiesAreSlotsAndUnformattedOnesFailOnUse) {
+    fixtures::DriveFolder folder;
+    folder.add("E.img", 16 << 20);
+    MyPartitionTable pt;
+    ASSERT_TRUE(pt.OpenDisk("E"));
+    ASSERT_TRUE(pt.CreateTable(3, 1474560));
+    ASSERT_TRUE(pt.FormatPartition(0, true, "ZERO"));  // floppies 1 and 2 stay unformatted
+    pt.CloseDisk();
+    FatFs fs;
+    ASSERT_TRUE(fs.OpenDisk("E"));
+    EXPECT_TRUE(fs.SetActivePartition(1)) << "selecting does not mount yet";
+    EXPECT_EQ(0u, fs.GetFreeSpace());
+    std::vector<FILEINFO> out;
+    std::string line = console_of([&] { EXPECT_FALSE(fs.ReadDirectory("/1", out, false)); });
+    EXPECT_EQ("ReadDirectory: Could not open directory : " + std::to_string(FR_NO_FILESYSTEM) + "\n", line);
+    EXPECT_TRUE(fs.ReadDirectory("/0", out, false));
+    fs.CloseDisk();
+}
+
+TEST(FatFsObject, ASecondSelectionInvalidatesOpenFiles) {
+    PreparedDrive drive(3);
+    FatFs fs;
+    ASSERT_TRUE(fs.OpenDisk("E"));
+    FIL file;
+    ASSERT_TRUE(fs.OpenFile("/1/a.txt", file, FA_WRITE | FA_CREATE_ALWAYS));
+    char data[] = "hello";
+    ASSERT_TRUE(fs.WriteFile(file, data, 5));
+    ASSERT_EQ(0, fs.CloseFile(file));
+    ASSERT_TRUE(fs.OpenFile("/1/a.txt", file, FA_READ));
+    ASSERT_TRUE(fs.SetActivePartition(1));  // the same floppy again
+    char back[5];
+    std::string line = console_of([&] { EXPECT_FALSE(fs.ReadFile(file, back, 5)); });
+    EXPECT_EQ("ReadFile: f_read error, code: " + std::to_string(FR_INVALID_OBJECT) + ", path: /\n", line);
+    EXPECT_NE(0, fs.CloseFile(file));
+    fs.CloseDisk();
+}
