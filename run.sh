@@ -5,8 +5,9 @@
 #
 # The tool is the formatting tool (Quorin_gui) unless named. By default it
 # works on a demo drive folder, build/demo-drives, which starts with one
-# empty 256 MiB drive image E.img; --real uses this machine's removable USB
-# drives instead.
+# empty 256 MiB drive image E.img (the imaging tool also gets an empty 1.44M
+# floppy in drive A:, A.img); --real uses this machine's removable USB drives
+# instead.
 set -euo pipefail
 cd "$(dirname "$0")"
 
@@ -40,6 +41,9 @@ else
     mkdir -p "$demo"
     if ! compgen -G "$demo/*.img" >/dev/null; then
         truncate -s 256M "$demo/E.img"
+    fi
+    if [ "$tool" = imager ] && ! compgen -G "$demo/A.*img" >/dev/null; then
+        truncate -s 1474560 "$demo/A.img"
     fi
     export QUORIN_DRIVES=$demo
 fi
