@@ -1,7 +1,8 @@
 // Takes the README's pictures of the imaging tool: each page of the main
-// window, filled in as a user would, captured with ImageMagick's import.
-// Run under an X server (xvfb-run -a imager_screenshots OUTDIR); it makes a
-// drive folder of its own with floppy drive A: and a prepared flash drive E:.
+// window, filled in as a user would, captured with its window frame by
+// ImageMagick's import. scripts/screenshots runs it under Xvfb
+// (imager_screenshots OUTDIR); it makes a drive folder of its own with floppy
+// drive A: and a prepared flash drive E:.
 #include <wx/app.h>
 #include <wx/notebook.h>
 #include <wx/spinctrl.h>
@@ -10,7 +11,6 @@
 
 #include <chrono>
 #include <cstdio>
-#include <cstdlib>
 #include <string>
 #include <thread>
 
@@ -48,7 +48,6 @@ public:
         table.CloseDisk();
 
         frame_ = new Quorin_imagerFrame(nullptr, wxID_ANY);
-        frame_->Move(0, 0);
         frame_->Show();
         CallAfter([this] { Shoot(); });
         return true;
@@ -73,12 +72,14 @@ private:
             for (const char* box : {"ID_TEXTCTRL1", "ID_TEXTCTRL2", "ID_TEXTCTRL3"})
                 find<wxTextCtrl>(frame_, box)->SelectNone();
             settle();
-            const wxRect r = frame_->GetScreenRect();
             const std::string file = out_ + "/imager-page" + std::to_string(i + 1) + ".png";
-            const std::string command = "import -window root -crop " + std::to_string(r.width) + "x" +
-                                        std::to_string(r.height) + "+" + std::to_string(r.x) + "+" +
-                                        std::to_string(r.y) + " +repage '" + file + "'";
-            if (std::system(command.c_str()) != 0) failed_ = true;
+            std::string said;
+            if (fixtures::run("id=$(xwininfo -name 'Quorin Imager' | awk '/Window id:/{print $4}') && "
+                              "import -window \"$id\" -frame '" + file + "'",
+                              &said) != 0) {
+                std::fprintf(stderr, "%s", said.c_str());
+                failed_ = true;
+            }
             std::printf("%s\n", file.c_str());
         }
         frame_->Close();
