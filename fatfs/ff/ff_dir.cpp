@@ -378,9 +378,12 @@ FRESULT follow_path(FATFS* fs, const TCHAR* path, Lookup& lk, WCHAR* lfn_buf) {
         FRESULT res = create_name(lk.name, &path);
         if (res != FR_OK) return res;
         bool last = (lk.name.flags & NS_LAST) != 0;
-        res = dir_find(lk);
+        // The root has no dot entries ("." and ".." stay there), whatever a
+        // hostile root may hold under those names.
+        bool dot_at_root = (lk.name.flags & NS_DOT) && lk.dir.sclust == 0;
+        res = dot_at_root ? FR_NO_FILE : dir_find(lk);
         if (res == FR_NO_FILE && (lk.name.flags & NS_DOT)) {
-            // Only the root has no dot entries: "." and ".." stay there.
+            // A folder without dot entries is taken for the root.
             lk.dir.sclust = 0;
             if (last) {
                 lk.origin = true;
