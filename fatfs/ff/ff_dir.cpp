@@ -101,6 +101,11 @@ void lfn_part_put(BYTE* e, const Name& nm, UINT seq, bool last, BYTE sum) {
     st16(e + LDIR_FstClusLO, 0);
 }
 
+// Directory entries a name takes: its long-name entries and its short one.
+UINT entries_for(const Name& nm) {
+    return (nm.flags & NS_LFN) ? (nm.lfn_len + LFN_CHARS - 1) / LFN_CHARS + 1 : 1;
+}
+
 // Looks for lk.name in folder lk.dir, from its first entry. FR_OK with
 // lk.dir at the short entry; FR_NO_FILE when it is not there.
 FRESULT dir_find(Lookup& lk) {
@@ -112,11 +117,23 @@ FRESULT dir_find(Lookup& lk) {
     BYTE sum = 0;      // checksum the current long-name entries carry
     bool same = false; // the current long name equals the wanted one so far
     DWORD first = NO_INDEX;
+    // Room for the name, should it be registered: a run of deleted entries.
+    UINT need = entries_for(nm);
+    UINT run = 0;
+    lk.free_index = NO_INDEX;
     for (;;) {
         BYTE* e;
         res = cursor_entry(c, &e);
         if (res != FR_OK) return res;
-        if (e[0] == 0) return FR_NO_FILE;
+        if (e[0] == 0) {
+            if (lk.free_index == NO_INDEX) lk.free_index = run ? c.index - run : c.index;
+            return FR_NO_FILE;
+        }
+        if (e[0] == DDE) {
+            if (++run == need && lk.free_index == NO_INDEX) lk.free_index = c.index + 1 - run;
+        } else {
+            run = 0;
+        }
         BYTE a = e[DIR_Attr] & AM_MASK;
         if (e[0] == DDE || is_label(e)) {
             ord = 0xFF;
@@ -365,6 +382,7 @@ FRESULT follow_path(FATFS* fs, const TCHAR* path, Lookup& lk, WCHAR* lfn_buf) {
     lk.name.flags = 0;
     lk.dir = Cursor{fs, fs->cdir, 0, 0, 0};
     lk.lfn_index = NO_INDEX;
+    lk.free_index = NO_INDEX;
     lk.origin = false;
     if (*path == '/') {
         while (*path == '/') ++path;
@@ -409,12 +427,13 @@ FRESULT dir_register(Lookup& lk) {
         res = pick_numeric_tail(lk);
         if (res != FR_OK) return res;
     }
-    UINT nlfn = (nm.flags & NS_LFN) ? (nm.lfn_len + LFN_CHARS - 1) / LFN_CHARS : 0;
-    UINT need = nlfn + 1;
+    UINT need = entries_for(nm);
+    UINT nlfn = need - 1;
 
-    // A run of free entries; everything after the end marker is free.
+    // A run of free entries; everything after the end marker is free. The
+    // search that found the name missing saw none before free_index.
     Cursor& c = lk.dir;
-    res = cursor_seek(c, 0);
+    res = cursor_seek(c, lk.free_index != NO_INDEX ? lk.free_index : 0);
     if (res != FR_OK) return res;
     UINT run = 0;
     DWORD start = 0;

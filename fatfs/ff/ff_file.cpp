@@ -6,6 +6,8 @@
 namespace ff {
 namespace {
 
+constexpr UINT kMaxRun = 128;  // sectors in one transfer at most (the count is 8-bit)
+
 // Marks the file's hard error (every later transfer is refused) and gives res.
 FRESULT fail(FIL* fp, FRESULT res) {
     fp->flag |= FIL_ERROR;
@@ -89,6 +91,26 @@ FRESULT locate(FIL* fp, bool write, DWORD& sect, bool& full) {
     DWORD first = clust2sect(fs, fp->clust);
     if (!first) return FR_INT_ERR;
     sect = first + (fp->fptr / FF_SECTOR_SIZE) % fs->csize;
+    return FR_OK;
+}
+
+// The sectors from the file position on (at most want) that lie one after
+// the other on the disk: the rest of the current cluster and the clusters
+// of the chain that follow it directly (allocated when writing). fp->clust
+// moves to the last cluster the run reaches.
+FRESULT contiguous_run(FIL* fp, bool write, UINT want, UINT& cc) {
+    FATFS* fs = fp->fs;
+    UINT csect = (fp->fptr / FF_SECTOR_SIZE) % fs->csize;
+    cc = std::min<UINT>(want, fs->csize - csect);
+    while (cc < want && cc + fs->csize <= kMaxRun) {
+        DWORD next;
+        FRESULT res = write ? create_chain(fs, fp->clust, next) : next_cluster(fs, fp->clust, next);
+        // Whatever ends the run (the chain's end, a break, a full volume)
+        // is the next transfer's to report.
+        if (res != FR_OK || next != fp->clust + 1) return FR_OK;
+        fp->clust = next;
+        cc += std::min<UINT>(fs->csize, want - cc);
+    }
     return FR_OK;
 }
 
@@ -178,9 +200,11 @@ FRESULT f_read(FIL* fp, void* buff, UINT btr, UINT* br) {
         UINT in_sector = fp->fptr % FF_SECTOR_SIZE;
         UINT n;
         if (in_sector == 0 && btr >= FF_SECTOR_SIZE) {
-            // Whole sectors go straight to the caller, up to the cluster's end.
-            UINT csect = (fp->fptr / FF_SECTOR_SIZE) % fs->csize;
-            UINT cc = std::min<UINT>(btr / FF_SECTOR_SIZE, fs->csize - csect);
+            // Whole sectors go straight to the caller, through the clusters
+            // that follow on the disk.
+            UINT cc;
+            res = contiguous_run(fp, false, btr / FF_SECTOR_SIZE, cc);
+            if (res != FR_OK) return fail(fp, res);
             res = read_sectors(fs, out, sect, cc);
             if (res != FR_OK) return fail(fp, res);
             // Newer data of these sectors may wait in the file's buffer or the window.
@@ -222,8 +246,9 @@ FRESULT f_write(FIL* fp, const void* buff, UINT btw, UINT* bw) {
         UINT in_sector = fp->fptr % FF_SECTOR_SIZE;
         UINT n;
         if (in_sector == 0 && btw >= FF_SECTOR_SIZE) {
-            UINT csect = (fp->fptr / FF_SECTOR_SIZE) % fs->csize;
-            UINT cc = std::min<UINT>(btw / FF_SECTOR_SIZE, fs->csize - csect);
+            UINT cc;
+            res = contiguous_run(fp, true, btw / FF_SECTOR_SIZE, cc);
+            if (res != FR_OK) return fail(fp, res);
             res = write_sectors(fs, in, sect, cc);
             if (res != FR_OK) return fail(fp, res);
             // Copies of these sectors in the file's buffer or the window are

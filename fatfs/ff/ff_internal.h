@@ -212,6 +212,8 @@ struct Lookup {
     Cursor dir;               // the folder searched last; at the entry when found
     Name name;                // the last component
     DWORD lfn_index;          // first long-name entry of the object, NO_INDEX for none
+    DWORD free_index;         // where the search saw room for the name first (a run of deleted
+                              // entries or the end marker), NO_INDEX when it saw none
     bool origin;              // the path names a folder without an entry (the root, or "")
 };
 
