@@ -8,9 +8,15 @@
 namespace {
 
 // Folders nest at most this deep below a floppy's root: every level costs at
-// least two characters of a FAT path's 260. Deeper means the folders of a
-// damaged floppy form a cycle.
+// least two characters of a FAT path's 260.
 constexpr int kMaxFolderDepth = 130;
+
+// The floppy number of a resolved path ("/03/a" gives 3).
+int floppy_of(const std::string& resolved) {
+    size_t end = resolved.find('/', 1);
+    std::string token = resolved.substr(1, end == std::string::npos ? end : end - 1);
+    return static_cast<int>(static_cast<uint32_t>(StrToU64(token, 10)));
+}
 
 // Closes a PC file on every exit.
 struct PcFile {
@@ -107,8 +113,7 @@ bool FatFs::resolve_identity(const std::string& path, int& floppy, std::vector<s
         return true;
     });
     if (!inside) return false;
-    size_t end = resolved.find('/', 1);
-    floppy = static_cast<int>(static_cast<uint32_t>(StrToU64(resolved.substr(1, end == std::string::npos ? end : end - 1), 10)));
+    floppy = floppy_of(resolved);
     // Each folder by the short name the floppy keeps for it, as far as the
     // folders exist; a name that does not exist is compared as written.
     names.clear();
@@ -146,10 +151,24 @@ bool FatFs::CopyFolderInternal(std::string src, std::string dst, bool overwrite)
     if (resolve_identity(dst, dst_floppy, dst_names) && src_floppy == dst_floppy &&
         dst_names.size() >= src_names.size() && std::equal(src_names.begin(), src_names.end(), dst_names.begin()))
         return false;
-    return copy_folder(src, dst, overwrite, 0);
+    FolderSet seen;
+    return copy_folder(src, dst, overwrite, 0, seen);
 }
 
-bool FatFs::copy_folder(const std::string& src, const std::string& dst, bool overwrite, int depth) {
+bool FatFs::visited(const std::string& path, FolderSet& seen) {
+    bool again = false;
+    in_floppy(path, [&](const std::string& p) {
+        DIR dir;
+        if (f_opendir(&dir, p.c_str()) == FR_OK) again = !seen.insert({floppy_of(current_path), dir.sclust}).second;
+        return true;
+    });
+    return again;
+}
+
+bool FatFs::copy_folder(const std::string& src, const std::string& dst, bool overwrite, int depth,
+                        FolderSet& seen) {
+    // A folder that is being copied already is left out.
+    if (visited(src, seen)) return false;
     if (CheckFileExists(dst) && !overwrite) {
         last_error_code = ERR_TARGET_EXISTS;
         return false;
@@ -166,7 +185,7 @@ bool FatFs::copy_folder(const std::string& src, const std::string& dst, bool ove
         // A file that exists is skipped when not overwriting; any other
         // failure leaves that entry out.
         if (entry.is_directory) {
-            if (depth < kMaxFolderDepth) copy_folder(from, to, overwrite, depth + 1);
+            if (depth < kMaxFolderDepth) copy_folder(from, to, overwrite, depth + 1, seen);
         } else {
             CopyFileInternal(from, to, overwrite);
         }

@@ -9,6 +9,7 @@
 #pragma once
 
 #include <atomic>
+#include <set>
 #include <stack>
 #include <string>
 #include <vector>
@@ -96,9 +97,15 @@ private:
     // floppy's own names (8.3), so that two spellings of one folder compare
     // equal. False when the path does not resolve inside a floppy.
     bool resolve_identity(const std::string& path, int& floppy, std::vector<std::string>& names);
-    bool copy_folder(const std::string& src, const std::string& dst, bool overwrite, int depth);
+    // Folders a search or a folder copy has gone into: floppy and first cluster.
+    using FolderSet = std::set<std::pair<int, DWORD>>;
+    // True when path names a folder inside a floppy that seen holds already (a
+    // damaged floppy can reach one folder by several paths, or through itself).
+    // Otherwise records the folder, when path names one, and gives false.
+    bool visited(const std::string& path, FolderSet& seen);
+    bool copy_folder(const std::string& src, const std::string& dst, bool overwrite, int depth, FolderSet& seen);
     void search_folder(std::vector<FILEINFO>& results, const std::string& pattern, bool recursive, bool exact,
-                       bool case_sensitive, const std::string& dir, int depth, bool& opened);
+                       bool case_sensitive, const std::string& dir, int depth, FolderSet& seen, bool& opened);
 
     FATFS work_area;                     // the FAT module's volume 0 while a floppy is selected
     std::string last_error_string;       // user-facing text of the last failure that set one

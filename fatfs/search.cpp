@@ -36,7 +36,12 @@ bool FatFs::search_match(std::string needle, std::string text, bool substring, b
 void FatFs::RequestStop() { stop_requested = true; }
 
 void FatFs::search_folder(std::vector<FILEINFO>& results, const std::string& pattern, bool recursive, bool exact,
-                          bool case_sensitive, const std::string& dir, int depth, bool& opened) {
+                          bool case_sensitive, const std::string& dir, int depth, FolderSet& seen, bool& opened) {
+    // A folder already searched is not searched again.
+    if (visited(dir, seen)) {
+        opened = true;
+        return;
+    }
     SavedPath saved(*this);
     std::vector<FILEINFO> entries;
     opened = ReadDirectory(dir, entries, true);
@@ -50,10 +55,9 @@ void FatFs::search_folder(std::vector<FILEINFO>& results, const std::string& pat
         std::string path = (floppies ? "/" : here + "/") + entry.name;
         if (!floppies && search_match(pattern, entry.name, !exact, case_sensitive))
             results.push_back(FILEINFO{path, entry.is_directory});
-        // A damaged floppy whose folders form a cycle would nest without end.
         if (entry.is_directory && recursive && depth < kMaxSearchDepth) {
             bool nested_opened;
-            search_folder(results, pattern, recursive, exact, case_sensitive, path, depth + 1, nested_opened);
+            search_folder(results, pattern, recursive, exact, case_sensitive, path, depth + 1, seen, nested_opened);
         }
     }
 }
@@ -61,8 +65,9 @@ void FatFs::search_folder(std::vector<FILEINFO>& results, const std::string& pat
 bool FatFs::Search(std::vector<FILEINFO>& results, std::string pattern, bool recursive, bool exact,
                    bool case_sensitive, std::string dir) {
     stop_requested = false;
+    FolderSet seen;
     bool opened = false;
-    search_folder(results, pattern, recursive, exact, case_sensitive, dir, 0, opened);
+    search_folder(results, pattern, recursive, exact, case_sensitive, dir, 0, seen, opened);
     return opened;
 }
 
@@ -72,9 +77,11 @@ bool FatFs::Search(std::vector<FILEINFO>& results, std::string pattern, bool rec
     SavedPath saved(*this);
     if (last < 0) last = CountEntries();
     for (int i = first; i < last && !stop_requested; ++i) {
+        // Each floppy of the range is a search of its own.
+        FolderSet seen;
         bool opened;
         search_folder(results, pattern, recursive, exact, case_sensitive,
-                      "/" + U64ToStr(static_cast<unsigned long long>(static_cast<long long>(i)), 10), 0, opened);
+                      "/" + U64ToStr(static_cast<unsigned long long>(static_cast<long long>(i)), 10), 0, seen, opened);
     }
     return true;
 }

@@ -1,5 +1,5 @@
-// A damaged floppy whose folders form a cycle: searching and folder copies
-// end anyway.
+// Damaged floppies whose folders form a cycle, or reach one folder by more
+// than one path: searching and folder copies go into each folder once.
 #include <algorithm>
 
 #include "fatfs_test_util.h"
@@ -8,8 +8,8 @@ namespace {
 
 uint16_t le16(const std::vector<uint8_t>& b, size_t at) { return static_cast<uint16_t>(b[at] | b[at + 1] << 8); }
 
-// The first cluster of the entry with the 8.3 name (11 bytes, blank padded)
-// among the 32-byte entries of dir; 0 when there is none.
+// The offset of the entry with the 8.3 name (11 bytes, blank padded) among
+// the 32-byte entries of dir; npos when there is none.
 size_t entry_offset(const std::vector<uint8_t>& dir, const char* name) {
     for (size_t at = 0; at + 32 <= dir.size(); at += 32)
         if (std::equal(name, name + 11, dir.begin() + static_cast<long>(at))) return at;
@@ -47,6 +47,53 @@ TEST(DamagedFloppy, FoldersInACycleDoNotRecurseWithoutEnd) {
 
     EXPECT_TRUE(fs.CopyFolderInternal("/1/a", "/0/copy", false));
     EXPECT_TRUE(fs.CheckFileExists("/0/copy/f.txt"));
-    EXPECT_TRUE(fs.CheckFileExists("/0/copy/b/f.txt"));
+    EXPECT_FALSE(fs.IsDirectory("/0/copy/b")) << "b is /a itself, which is being copied already";
+    fs.CloseDisk();
+}
+
+TEST(DamagedFloppy, AFolderReachedByTwoPathsIsEnteredOnce) {
+    // A ladder: /d/x/x/.../x/f.txt, each level with a second entry y that
+    // points at the same folder as its x. Following both at every level
+    // would visit 2^levels folders.
+    constexpr int kLevels = 8;
+    PreparedDrive drive(2);
+    std::string folders = "::/d";
+    for (std::string at = "::/d"; at.size() < 4 + 2 * kLevels; at += "/x") folders += " " + at + "/x " + at + "/y";
+    drive.mtools("mmd", 1, folders);
+    std::string deepest = "/d";
+    for (int i = 0; i < kLevels; ++i) deepest += "/x";
+    drive.mtools("mcopy", 1, "'" + drive.pc_file("f.txt", "f") + "' ::" + deepest + "/f.txt");
+    const uint64_t base = static_cast<uint64_t>(drive.start_sector(1)) * 512;
+    auto root = fixtures::read_bytes(drive.image(), base + 19 * 512, 14 * 512);
+    size_t d = entry_offset(root, "D          ");
+    ASSERT_NE(std::string::npos, d);
+    uint16_t cluster = le16(root, d + 26);
+    for (int i = 0; i < kLevels; ++i) {
+        const uint64_t dir = base + (33 + cluster - 2) * 512ull;
+        auto entries = fixtures::read_bytes(drive.image(), dir, 512);
+        size_t x = entry_offset(entries, "X          "), y = entry_offset(entries, "Y          ");
+        ASSERT_NE(std::string::npos, x);
+        ASSERT_NE(std::string::npos, y);
+        cluster = le16(entries, x + 26);
+        fixtures::write_bytes(drive.image(), dir + y + 26,
+                              {static_cast<uint8_t>(cluster), static_cast<uint8_t>(cluster >> 8)});
+    }
+
+    FatFs fs;
+    ASSERT_TRUE(fs.OpenDisk("E"));
+    // d, an x and a y on every level, and f.txt at the bottom, each once.
+    const size_t expected = 1 + 2 * kLevels + 1;
+    std::vector<FILEINFO> results;
+    EXPECT_TRUE(fs.Search(results, "", true, false, false, "/1"));
+    auto names = names_of(results);
+    EXPECT_EQ(expected, results.size());
+    EXPECT_NE(names.end(), std::find(names.begin(), names.end(), "/1" + deepest + "/f.txt"));
+
+    EXPECT_TRUE(fs.CopyFolderInternal("/1/d", "/0/copy", false));
+    results.clear();
+    EXPECT_TRUE(fs.Search(results, "", true, false, false, "/0/copy"));
+    EXPECT_EQ(kLevels + 1u, results.size()) << "x on every level and f.txt at the bottom; the y folders left out";
+    EXPECT_TRUE(fs.CheckFileExists("/0/copy" + deepest.substr(2) + "/f.txt"));
+    EXPECT_EQ("/", fs.GetPath());
     fs.CloseDisk();
 }
