@@ -1,6 +1,7 @@
 // Copying PC files onto the floppies, and files and folders within the drive.
 #include <cstdio>
 #include <memory>
+#include <new>
 
 #include "fatfs.h"
 #include "internal.h"
@@ -55,8 +56,8 @@ bool FatFs::CopyFileToFloppy(std::string pc_file, std::string dest, bool overwri
             last_error_code = ERR_FILE_TOO_LARGE;
             return false;
         }
-        std::unique_ptr<char[]> buffer(new char[size > 0 ? size : 1]);
-        if (fseeko(source.f, 0, SEEK_SET) != 0 || std::fread(buffer.get(), 1, size, source.f) != size) {
+        std::unique_ptr<char[]> buffer(new (std::nothrow) char[size > 0 ? size : 1]);
+        if (!buffer || fseeko(source.f, 0, SEEK_SET) != 0 || std::fread(buffer.get(), 1, size, source.f) != size) {
             last_error_string = "Could not read file";
             return false;
         }
@@ -89,9 +90,11 @@ bool FatFs::CopyFileInternal(std::string src, std::string dst, bool overwrite) {
     // the two may lie on different floppies.
     FIL file;
     if (!OpenFile(src, file, FA_READ)) return false;
+    // The size comes from the floppy's directory entry: a damaged one may
+    // claim up to 4 GiB, which need not be there to have.
     unsigned size = GetFileSize(file);
-    std::unique_ptr<char[]> buffer(new char[size > 0 ? size : 1]);
-    if (!ReadFile(file, buffer.get(), size)) {
+    std::unique_ptr<char[]> buffer(new (std::nothrow) char[size > 0 ? size : 1]);
+    if (!buffer || !ReadFile(file, buffer.get(), size)) {
         CloseFile(file);
         return false;
     }

@@ -1,6 +1,10 @@
 // Damaged floppies whose folders form a cycle, or reach one folder by more
 // than one path: searching and folder copies go into each folder once.
+#include <sys/resource.h>
+
 #include <algorithm>
+#include <cstdlib>
+#include <fstream>
 
 #include "fatfs_test_util.h"
 
@@ -96,4 +100,33 @@ TEST(DamagedFloppy, AFolderReachedByTwoPathsIsEnteredOnce) {
     EXPECT_TRUE(fs.CheckFileExists("/0/copy" + deepest.substr(2) + "/f.txt"));
     EXPECT_EQ("/", fs.GetPath());
     fs.CloseDisk();
+}
+
+TEST(DamagedFloppyDeathTest, AFileClaimingFourGibibytesIsNoCrash) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the sanitizer's shadow memory does not fit a limited address space";
+#else
+    PreparedDrive drive(2);
+    drive.mtools("mcopy", 1, "'" + drive.pc_file("f.txt", "f") + "' ::/f.txt");
+    // 1.44 MB layout: the root directory at sector 19; F.TXT follows the label.
+    const uint64_t root_at = static_cast<uint64_t>(drive.start_sector(1)) * 512 + 19 * 512;
+    size_t f = entry_offset(fixtures::read_bytes(drive.image(), root_at, 14 * 512), "F       TXT");
+    ASSERT_NE(std::string::npos, f);
+    fixtures::write_bytes(drive.image(), root_at + f + 28, {0xFF, 0xFF, 0xFF, 0xFF});
+
+    FatFs fs;
+    ASSERT_TRUE(fs.OpenDisk("E"));
+    // Where 4 GiB cannot be had, a copy that sizes its buffer by the entry
+    // must fail, not end the program.
+    auto copy_in_little_room = [&] {
+        unsigned long pages = 0;
+        std::ifstream("/proc/self/statm") >> pages;
+        rlimit limit;
+        limit.rlim_cur = limit.rlim_max = pages * 4096ull + (1ull << 30);
+        setrlimit(RLIMIT_AS, &limit);
+        std::_Exit(fs.CopyFileInternal("/1/f.txt", "/0/f.txt", false) ? 1 : 0);
+    };
+    EXPECT_EXIT(copy_in_little_room(), testing::ExitedWithCode(0), "");
+    fs.CloseDisk();
+#endif
 }
