@@ -1,5 +1,4 @@
 // Finding files and folders by name across floppies or below a folder.
-#include <cctype>
 
 #include "fatfs.h"
 #include "internal.h"
@@ -9,7 +8,7 @@ namespace {
 // As deep as folders can nest below a floppy's root (see the folder copy).
 constexpr int kMaxSearchDepth = 130;
 
-// Lowers the single-byte letters A to Z; double-byte characters of code page
+// Lowers the single-byte letters A to Z whatever the locale; double-byte characters of code page
 // 932 stay whole, their second bytes included, which may look like letters.
 std::string lowered(std::string text) {
     for (size_t i = 0; i < text.size(); ++i) {
@@ -17,7 +16,7 @@ std::string lowered(std::string text) {
         if (is_lead_byte(c) && i + 1 < text.size())
             ++i;
         else
-            text[i] = static_cast<char>(std::tolower(c));
+            text[i] = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
     }
     return text;
 }
@@ -75,7 +74,7 @@ bool FatFs::Search(std::vector<FILEINFO>& results, std::string pattern, bool rec
                    bool case_sensitive, int first, int last) {
     stop_requested = false;
     SavedPath saved(*this);
-    if (last < 0) last = CountEntries();
+    if (last < 0) last = floppy_count();
     for (int i = first; i < last && !stop_requested; ++i) {
         // Each floppy of the range is a search of its own.
         FolderSet seen;
