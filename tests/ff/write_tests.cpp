@@ -405,3 +405,48 @@ TEST_F(Floppy, AHardErrorStaysOnTheFile) {
     EXPECT_EQ(0, f_error(&f)) << "other files are not affected";
     f_close(&f);
 }
+
+TEST(Fat16, AVolumeOfMoreClustersReadsAndWritesLikeMtools) {
+    // 8 MiB in two-sector clusters: 8000-odd clusters make it FAT16.
+    fixtures::DriveFolder folder;
+    std::string image = folder.add("F.img", 8 << 20);
+    std::string out;
+    ASSERT_EQ(0, fixtures::run("mkfs.fat -F 16 -s 2 -n SIXTEEN " + shell_quote(image), &out)) << out;
+    std::string pc = folder.file("up.bin");
+    auto by_mtools = fixtures::pattern(50000, 1);
+    write_pc_file(pc, by_mtools);
+    std::string mt = "env MTOOLS_SKIP_CHECK=1 MTOOLSRC=/dev/null LC_ALL=C.UTF-8 ";
+    ASSERT_EQ(0, fixtures::run(mt + "mcopy -i " + shell_quote(image) + " " + pc + " '::/From mtools.bin'", &out)) << out;
+
+    MyPartitionTable drive;
+    ASSERT_TRUE(drive.OpenDisk("F"));
+    disk_set_diskio(drive.get_diskio());
+    disk_set_part(0, 16384);
+    FATFS fs;
+    f_mount(0, &fs);
+    std::vector<uint8_t> got;
+    ASSERT_EQ(FR_OK, read_file("/From mtools.bin", got));
+    EXPECT_TRUE(got == by_mtools);
+    EXPECT_EQ(FS_FAT16, fs.fs_type);
+    ASSERT_EQ(FR_OK, f_mkdir("/Folder of the module"));
+    auto by_module = fixtures::pattern(300000, 2);
+    ASSERT_EQ(FR_OK, write_file("/Folder of the module/Written by the module.bin", by_module));
+    ASSERT_EQ(FR_OK, f_unlink("/From mtools.bin"));
+    DWORD free_clusters = 0;
+    FATFS* pfs;
+    ASSERT_EQ(FR_OK, f_getfree("0:", &free_clusters, &pfs));
+    EXPECT_EQ(fs.n_fatent - 2 - 1 - (300000 + 1023) / 1024, free_clusters);
+    f_mount(0, nullptr);
+    disk_set_part(0, kFloppySectors);
+    drive.CloseDisk();
+
+    std::string back = folder.file("back.bin");
+    ASSERT_EQ(0, fixtures::run(mt + "mcopy -n -i " + shell_quote(image) +
+                                   " '::/Folder of the module/Written by the module.bin' " + back, &out))
+        << out;
+    EXPECT_TRUE(read_pc_file(back) == by_module);
+    ASSERT_EQ(0, fixtures::run(mt + "mdir -/ -b -i " + shell_quote(image) + " ::/", &out)) << out;
+    EXPECT_EQ("::/Folder of the module/\n::/Folder of the module/Written by the module.bin\n", out);
+    EXPECT_EQ(0, fixtures::run("fsck.fat -n " + shell_quote(image), &out)) << out;
+    EXPECT_EQ(2, std::count(out.begin(), out.end(), '\n')) << "nothing but the banner and the summary:\n" << out;
+}
