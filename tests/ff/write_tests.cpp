@@ -100,6 +100,8 @@ TEST_F(Floppy, FilesAndFoldersWrittenByTheModuleReadBackByMtools) {
     mkdir("/docs/letters");
     mkdir("/docs/letters/old");
     mkdir("/日本語フォルダ");
+    put("/hole1.bin", fixtures::pattern(2000, 10));
+    put("/A name long enough for five entries.dat", fixtures::pattern(100, 11));
     put("/README.TXT", fixtures::pattern(10, 1));
     put("/readme2.txt", fixtures::pattern(600, 2));
     put("/Mixed Case Name.text", fixtures::pattern(1300, 3));
@@ -126,13 +128,12 @@ TEST_F(Floppy, FilesAndFoldersWrittenByTheModuleReadBackByMtools) {
     }
     files["/growing.bin"] = growing;
 
-    // Deleting leaves holes in the folder and in the FAT; new entries and
-    // clusters fill them.
-    put("/hole1.bin", fixtures::pattern(2000, 10));
-    put("/A name long enough for three entries.dat", fixtures::pattern(100, 11));
+    // Deleting leaves holes in the folder (made early on) and in the FAT;
+    // new entries fill the folder's holes at once, clusters are taken after
+    // the last one allocated (the full floppy below comes round to holes).
     DWORD before = free_clusters();
     remove("/hole1.bin");
-    remove("/A name long enough for three entries.dat");
+    remove("/A name long enough for five entries.dat");
     EXPECT_EQ(before + 4 + 1, free_clusters());
     put("/reuse.bin", fixtures::pattern(1500, 12));
     put("/Reused long entries.bin", fixtures::pattern(100, 13));
@@ -150,6 +151,10 @@ TEST_F(Floppy, FilesAndFoldersWrittenByTheModuleReadBackByMtools) {
     EXPECT_EQ("LONGFI~1.TXT", short_names["Long File Name Number One.txt"]);
     EXPECT_EQ("LONGFI~2.TXT", short_names["Long File Name Number Two.txt"]);
     EXPECT_EQ("README2.TXT", short_names["ReadMe2.TXT"]);
+    std::vector<std::string> order = names_of(root);
+    auto pos = [&](const std::string& name) { return std::find(order.begin(), order.end(), name) - order.begin(); };
+    EXPECT_LT(pos("Reused long entries.bin"), pos("Mixed Case Name.text")) << "new entries fill the holes";
+    EXPECT_LT(pos("reuse.bin"), pos("Mixed Case Name.text")) << "new entries fill the holes";
 
     std::vector<Listed> archive;
     ASSERT_EQ(FR_OK, list_dir("/archive", archive));
@@ -165,7 +170,12 @@ TEST_F(Floppy, FilesAndFoldersWrittenByTheModuleReadBackByMtools) {
 TEST_F(Floppy, FillsTheFloppyToItsLastCluster) {
     DWORD total = free_clusters();
     EXPECT_EQ(2847u, total);
+    // A hole early on the floppy: filling it takes the clusters after the
+    // last file, then comes round to the hole.
     put("/first.txt", fixtures::pattern(100, 1));
+    put("/hole.bin", fixtures::pattern(20000, 3));
+    put("/after.txt", fixtures::pattern(700, 4));
+    remove("/hole.bin");
     DWORD room = free_clusters() * 512;
     auto data = fixtures::pattern(room + 3000, 2);
     FIL f;
@@ -194,7 +204,7 @@ TEST_F(Floppy, FillsTheFloppyToItsLastCluster) {
     cross_check();
 
     remove("/big.bin");
-    EXPECT_EQ(total - 1, free_clusters());
+    EXPECT_EQ(total - 1 - 2, free_clusters());
     cross_check();
 }
 
