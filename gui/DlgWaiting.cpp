@@ -1,6 +1,7 @@
 #include "DlgWaiting.h"
 
 #include <wx/intl.h>
+#include <wx/weakref.h>
 
 #include "GuiThread.h"
 
@@ -30,11 +31,39 @@ void DlgWaiting::OnClose(wxCloseEvent& event) {
     event.Skip();
 }
 
+int DlgWaiting::ShowModal() {
+    loop = Loop::in_show_modal;
+    if (end_handed) {
+        end_handed = false;
+        EndWhenModal();
+    }
+    const int result = wxDialog::ShowModal();
+    loop = Loop::over;
+    return result;
+}
+
 void DlgWaiting::EndWaiting() {
-    if (!IsModal()) {
-        // The modal loop has not started yet: try again from inside it.
-        gui_thread::post([this] { EndWaiting(); });
+    if (IsModal()) {
+        EndModal(wxID_CANCEL);
         return;
     }
-    EndModal(wxID_CANCEL);
+    switch (loop) {
+    case Loop::not_started:
+        end_handed = true;
+        break;
+    case Loop::in_show_modal:
+        // Inside ShowModal, but the loop does not run yet: try again from it.
+        EndWhenModal();
+        break;
+    case Loop::over:
+        break;  // nothing left to end
+    }
+}
+
+void DlgWaiting::EndWhenModal() {
+    // Destroyed meanwhile, the dialog has no loop to end.
+    wxWeakRef<DlgWaiting> self(this);
+    gui_thread::post([self] {
+        if (self) self->EndWaiting();
+    });
 }

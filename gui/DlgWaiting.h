@@ -26,8 +26,13 @@ public:
 
     // On the GUI thread: ends the modal loop with wxID_CANCEL, as a
     // non-forced Close would. Handed over before the loop has started, it
-    // waits for the loop and ends it then, so it is never lost.
+    // waits for the loop and ends it then, so it is never lost; once the
+    // loop is over it does nothing.
     void EndWaiting();
+
+    // Runs the dialog's one modal loop; a hand-off that came before it ends
+    // it as soon as it runs.
+    int ShowModal() override;
 
     static const long ID_STATICTEXT1;
 
@@ -35,7 +40,16 @@ private:
     // Refuses every close request that can be refused.
     void OnClose(wxCloseEvent& event);
 
+    // Hands EndWaiting to the GUI thread's event loop again, for as long as
+    // the dialog lives.
+    void EndWhenModal();
+
+    // Where the dialog stands with its modal loop.
+    enum class Loop { not_started, in_show_modal, over };
+
     wxStaticText* StaticText1;  // the "Please wait..." text, owned as a child
+    Loop loop = Loop::not_started;  // before, inside or after ShowModal
+    bool end_handed = false;        // EndWaiting came before ShowModal; ShowModal takes it up
 
     DECLARE_EVENT_TABLE()
 };

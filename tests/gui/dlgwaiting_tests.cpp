@@ -59,3 +59,30 @@ TEST(DlgWaiting, AHandOffBeforeTheModalLoopIsNotLost) {
     EXPECT_EQ(wxID_CANCEL, dlg->ShowModal());
     dlg->Destroy();
 }
+
+TEST(DlgWaiting, AHandOffOnTheGuiThreadBeforeTheLoopEndsItOnceItRuns) {
+    DlgWaiting* dlg = new DlgWaiting(nullptr, -1);
+    dlg->EndWaiting();
+    EXPECT_EQ(wxID_CANCEL, dlg->ShowModal());
+    delete dlg;
+}
+
+// A hand-off with no loop left to end (the loop is over, or the dialog is
+// deleted without having run one) leaves no work queued for the GUI thread:
+// queued, it would keep coming back and then touch a deleted dialog.
+TEST(DlgWaiting, AHandOffWithNoLoopToEndLeavesNothingQueued) {
+    DlgWaiting* dlg = new DlgWaiting(nullptr, -1);
+    gui_thread::post([dlg] { dlg->EndWaiting(); });
+    EXPECT_EQ(wxID_CANCEL, dlg->ShowModal());
+    pump_events(std::chrono::milliseconds(20));
+    ASSERT_FALSE(wxTheApp->HasPendingEvents()) << "work left from the run itself";
+    dlg->EndWaiting();
+    // Kept alive on failure: the queued work would otherwise use it deleted.
+    ASSERT_FALSE(wxTheApp->HasPendingEvents()) << "a hand-off after the loop was queued";
+    delete dlg;
+
+    dlg = new DlgWaiting(nullptr, -1);
+    dlg->EndWaiting();
+    ASSERT_FALSE(wxTheApp->HasPendingEvents()) << "a hand-off before the loop was queued";
+    delete dlg;
+}
