@@ -31,6 +31,8 @@ void DlgWaiting::OnClose(wxCloseEvent& event) {
     event.Skip();
 }
 
+bool DlgWaiting::Layout() { return true; }
+
 int DlgWaiting::ShowModal() {
     loop = Loop::in_show_modal;
     if (end_handed) {

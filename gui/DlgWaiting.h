@@ -34,6 +34,11 @@ public:
     // it as soon as it runs.
     int ShowModal() override;
 
+    // Lays out nothing: the dialog has no sizer, and its one text keeps the
+    // place and size it was created with (left to the toolkit, a lone child
+    // is stretched over the whole dialog and its text drawn in the corner).
+    bool Layout() override;
+
     static const long ID_STATICTEXT1;
 
 private:

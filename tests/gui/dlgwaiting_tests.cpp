@@ -19,6 +19,13 @@ TEST(DlgWaiting, BorderlessWithItsOneText) {
     EXPECT_EQ("Please wait...", u8(text->GetLabel()));
     EXPECT_EQ(DlgWaiting::ID_STATICTEXT1, text->GetId());
     EXPECT_EQ(wxPoint(104, 32), text->GetPosition());
+    // Shown and laid out, the text keeps its place and its own size: the
+    // toolkit would otherwise stretch a lone child over the whole dialog.
+    dlg->Show();
+    dlg->Layout();
+    pump_events(std::chrono::milliseconds(50));
+    EXPECT_EQ(wxPoint(104, 32), text->GetPosition());
+    EXPECT_EQ(text->GetBestSize(), text->GetSize());
     dlg->Destroy();
 }
 
