@@ -33,6 +33,18 @@ void DlgWaiting::OnClose(wxCloseEvent& event) {
 
 bool DlgWaiting::Layout() { return true; }
 
+bool DlgWaiting::RunDetached(wxThread* thread) {
+    if (thread->Create() != wxTHREAD_NO_ERROR) {
+        delete thread;  // never became a thread
+        return false;
+    }
+    if (thread->Run() != wxTHREAD_NO_ERROR) {
+        thread->Delete();  // a created detached thread that never ran deletes itself on Delete
+        return false;
+    }
+    return true;
+}
+
 int DlgWaiting::ShowModal() {
     loop = Loop::in_show_modal;
     if (end_handed) {

@@ -45,6 +45,11 @@ private:
     // Refuses every close request that can be refused.
     void OnClose(wxCloseEvent& event);
 
+    // Creates and runs a new detached thread (constructed, not yet created).
+    // True when it runs; false, with the thread object gone, when it cannot
+    // be started.
+    static bool RunDetached(wxThread* thread);
+
     // Hands EndWaiting to the GUI thread's event loop again, for as long as
     // the dialog lives.
     void EndWhenModal();

@@ -67,17 +67,9 @@ uint32_t template_floppy_bytes(const BootSectorTemplate& t) {
 }  // namespace
 
 int DlgWaiting::StartFormat(MyPartitionTable* drive, int count, uint32_t floppy_bytes, bool quick) {
-    WorkerThread* worker = new WorkerThread(this, drive, count, floppy_bytes, quick);
     // A worker that does not start sends no outcome, so the dialog is not
     // shown: the run ends with a box of its own and the drive untouched.
-    bool started = worker->Create() == wxTHREAD_NO_ERROR;
-    if (!started) {
-        delete worker;  // never became a thread
-    } else if (worker->Run() != wxTHREAD_NO_ERROR) {
-        worker->Delete();  // a created detached thread ends and deletes itself
-        started = false;
-    }
-    if (!started) {
+    if (!RunDetached(new WorkerThread(this, drive, count, floppy_bytes, quick))) {
         wxMessageBox("Could not start the formatting", "Error", wxOK | wxICON_ERROR, GetParent());
         return wxID_CANCEL;
     }

@@ -36,16 +36,7 @@ wxThread::ExitCode WorkerThread::Entry() {
 // waiter cannot be started, the work never runs, the dialog is not shown and
 // the result is wxID_CANCEL.
 int DlgWaiting::StartThread(wxThread* work) {
-    WorkerThread* waiter = new WorkerThread(this, work);
-    wxThreadError started = waiter->Create();
-    if (started != wxTHREAD_NO_ERROR) {
-        delete waiter;
-    } else {
-        started = waiter->Run();
-        // A created detached thread that never ran deletes itself on Delete.
-        if (started != wxTHREAD_NO_ERROR) waiter->Delete();
-    }
-    if (started != wxTHREAD_NO_ERROR) {
+    if (!RunDetached(new WorkerThread(this, work))) {
         wxMessageBox(kCannotStart, "Error", wxOK | wxICON_ERROR | wxCENTRE, GetParent());
         return wxID_CANCEL;
     }
