@@ -270,19 +270,24 @@ FRESULT found_entry(Lookup& lk, BYTE** e) {
     return cursor_entry(lk.dir, e);
 }
 
-// Shared frame of the calls that change one existing entry: mounts for
-// writing, follows the path and hands the entry to change; then writes the
-// volume.
+// Mounts the volume of path for writing, follows the path and makes the
+// window hold the entry it names: the start of every call that changes or
+// removes one existing entry.
+FRESULT follow_entry(PathCall& call, const TCHAR* path, BYTE** e) {
+    FRESULT res = call.follow(path, true);
+    if (res != FR_OK) return res;
+    return found_entry(call.lk, e);
+}
+
+// Shared frame of the calls that change one existing entry: hands the entry
+// to change, then writes the volume.
 template <typename Change>
 FRESULT change_entry(const TCHAR* path, Change change) {
     PathCall call;
-    FRESULT res = call.follow(path, true);
-    FATFS* fs = call.fs;
-    Lookup& lk = call.lk;
-    if (res != FR_OK) return res;
     BYTE* e;
-    res = found_entry(lk, &e);
+    FRESULT res = follow_entry(call, path, &e);
     if (res != FR_OK) return res;
+    FATFS* fs = call.fs;
     change(e);
     fs->wflag = 1;
     return sync_fs(fs);
@@ -619,13 +624,11 @@ FRESULT f_stat(const TCHAR* path, FILINFO* fno) {
 
 FRESULT f_unlink(const TCHAR* path) {
     PathCall call;
-    FRESULT res = call.follow(path, true);
+    BYTE* e;
+    FRESULT res = follow_entry(call, path, &e);
+    if (res != FR_OK) return res;
     FATFS* fs = call.fs;
     Lookup& lk = call.lk;
-    if (res != FR_OK) return res;
-    BYTE* e;
-    res = found_entry(lk, &e);
-    if (res != FR_OK) return res;
     BYTE attr = e[DIR_Attr];
     DWORD dclst = entry_cluster(e);
     if (attr & AM_RDO) return FR_DENIED;
@@ -705,13 +708,11 @@ FRESULT f_utime(const TCHAR* path, const FILINFO* fno) {
 
 FRESULT f_rename(const TCHAR* path_old, const TCHAR* path_new) {
     PathCall call;
-    FRESULT res = call.follow(path_old, true);
+    BYTE* e;
+    FRESULT res = follow_entry(call, path_old, &e);
+    if (res != FR_OK) return res;
     FATFS* fs = call.fs;
     Lookup& old_lk = call.lk;
-    if (res != FR_OK) return res;
-    BYTE* e;
-    res = found_entry(old_lk, &e);
-    if (res != FR_OK) return res;
     BYTE saved[SZ_DIRE];
     std::memcpy(saved, e, SZ_DIRE);
 
