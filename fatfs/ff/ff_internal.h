@@ -26,7 +26,7 @@ inline void st32(BYTE* p, DWORD v) {
     for (int i = 0; i < 4; ++i) p[i] = static_cast<BYTE>(v >> (8 * i));
 }
 
-// ---- On-disk layout (offsets named after the FAT specification) ------------
+// ---- On-disk layout (offsets named as the FAT on-disk format names them) ---
 
 // Boot sector and BPB.
 constexpr UINT BS_jmpBoot = 0;
