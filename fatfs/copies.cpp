@@ -122,14 +122,8 @@ bool FatFs::resolve_identity(const std::string& path, int& floppy, std::vector<s
     names.clear();
     std::string walked;
     bool exists = true;
-    size_t at = 0;
-    while (at < inside_path.size()) {
-        while (at < inside_path.size() && inside_path[at] == '/') ++at;
-        if (at >= inside_path.size()) break;
-        size_t next = inside_path.find('/', at);
-        if (next == std::string::npos) next = inside_path.size();
-        std::string name = inside_path.substr(at, next - at);
-        at = next;
+    for (const std::string& name : tokens_of(inside_path)) {
+        if (name == "/" || name.empty()) continue;
         walked += "/" + name;
         FILINFO info;
         info.lfname = nullptr;

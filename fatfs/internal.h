@@ -3,6 +3,7 @@
 
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "fatfs.h"
 
@@ -16,6 +17,11 @@ inline void console_line(const std::string& line) {
 // Code page 932: a lead byte starts a two-byte character whose second byte
 // may be any of 0x40..0xFC, the backslash's 0x5C and the letters among them.
 inline bool is_lead_byte(unsigned char c) { return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC); }
+
+// Splits a flash-drive path into its tokens: a leading "/" is a token of
+// its own; runs of "/" separate like one; a path ending in "/" ends with an
+// empty token.
+std::vector<std::string> tokens_of(std::string path);
 
 // A PC path with every backslash that separates (not the second byte of a
 // double-byte character) turned into "/".

@@ -5,8 +5,14 @@
 
 namespace {
 
-// Splits a path into its tokens: a leading "/" is a token of its own; runs
-// of "/" separate like one; a path ending in "/" ends with an empty token.
+bool all_digits(const std::string& token) {
+    for (char c : token)
+        if (c < '0' || c > '9') return false;
+    return true;
+}
+
+}  // namespace
+
 std::vector<std::string> tokens_of(std::string path) {
     std::vector<std::string> tokens;
     if (!path.empty() && path[0] == '/') {
@@ -23,14 +29,6 @@ std::vector<std::string> tokens_of(std::string path) {
     }
     return tokens;
 }
-
-bool all_digits(const std::string& token) {
-    for (char c : token)
-        if (c < '0' || c > '9') return false;
-    return true;
-}
-
-}  // namespace
 
 std::string pc_slashes(std::string path) {
     for (size_t i = 0; i < path.size(); ++i) {
