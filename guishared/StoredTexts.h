@@ -1,6 +1,6 @@
 // The window title and the About text, held enciphered (XTEA, 1024-byte
 // blocks, NUL-padded) under one 128-bit key. The blocks are made from
-// gui/texts/ at build time (encipher_texts.cpp).
+// each program's texts/ folder at build time (encipher_texts.cpp).
 #pragma once
 
 #include <string>
