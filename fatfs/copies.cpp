@@ -108,7 +108,7 @@ bool FatFs::CopyFileInternal(std::string src, std::string dst, bool overwrite) {
     return true;
 }
 
-bool FatFs::resolve_identity(const std::string& path, int& floppy, std::vector<std::string>& names) {
+bool FatFs::resolve_identity(const std::string& path, int& floppy, std::vector<std::string>& names, bool* exists_out) {
     std::string resolved, inside_path;
     bool inside = in_floppy(path, [&](const std::string& p) {
         resolved = current_path;
@@ -135,7 +135,18 @@ bool FatFs::resolve_identity(const std::string& path, int& floppy, std::vector<s
             names.push_back("?" + name);  // never equal to a short name, which has no "?"
         }
     }
+    if (exists_out) *exists_out = exists;
     return true;
+}
+
+bool FatFs::IsSameEntry(std::string a, std::string b) {
+    int floppy_a = 0, floppy_b = 0;
+    std::vector<std::string> names_a, names_b;
+    bool exists_a = false, exists_b = false;
+    if (!resolve_identity(a, floppy_a, names_a, &exists_a) || !exists_a) return false;
+    if (!resolve_identity(b, floppy_b, names_b, &exists_b) || !exists_b) return false;
+    // Short names are unique within a folder, so equal chains name one entry.
+    return floppy_a == floppy_b && names_a == names_b;
 }
 
 bool FatFs::CopyFolderInternal(std::string src, std::string dst, bool overwrite) {

@@ -74,6 +74,12 @@ public:
     bool CopyFileToFloppy(std::string pc_file, std::string dest, bool overwrite);
     bool CopyFileInternal(std::string src, std::string dst, bool overwrite);
     bool CopyFolderInternal(std::string src, std::string dst, bool overwrite);
+    // True when the two paths name one existing entry (file or folder): floppy
+    // numbers compare by value ("/03" and "/3"), names as the floppy stores
+    // them, so a long name, its 8.3 alias and any case the module folds all
+    // name the same entry. False when either path does not resolve to an
+    // entry inside a floppy. Leaves current_path as it found it.
+    bool IsSameEntry(std::string a, std::string b);
 
     // Search.
     static bool search_match(std::string needle, std::string text, bool substring, bool case_sensitive);
@@ -81,8 +87,13 @@ public:
                 bool case_sensitive, std::string dir);
     bool Search(std::vector<FILEINFO>& results, std::string pattern, bool recursive, bool exact,
                 bool case_sensitive, int first, int last);
+    // Clears an earlier stop request. The caller calls it before it starts a
+    // search thread, so that a RequestStop made while that thread is still
+    // starting is kept and not cleared by the search.
+    void PrepareSearch();
     // Asks a running Search (on another thread) to end early; it keeps the
-    // results found so far. Cleared when the next search starts.
+    // results found so far. Search never clears a pending request: one made
+    // before Search starts makes it return at once. Only PrepareSearch clears it.
     void RequestStop();
 
 private:
@@ -95,8 +106,10 @@ private:
     int floppy_count();
     // The floppy and the names of the folders that path resolves to, as the
     // floppy's own names (8.3), so that two spellings of one folder compare
-    // equal. False when the path does not resolve inside a floppy.
-    bool resolve_identity(const std::string& path, int& floppy, std::vector<std::string>& names);
+    // equal. False when the path does not resolve inside a floppy. exists, when
+    // given, tells whether every name of the path exists on the floppy.
+    bool resolve_identity(const std::string& path, int& floppy, std::vector<std::string>& names,
+                          bool* exists = nullptr);
     // Folders a search or a folder copy has gone into: floppy and first cluster.
     using FolderSet = std::set<std::pair<int, DWORD>>;
     // True when path names a folder inside a floppy that seen holds already (a

@@ -32,12 +32,15 @@ bool FatFs::search_match(std::string needle, std::string text, bool substring, b
     return text == needle;
 }
 
+void FatFs::PrepareSearch() { stop_requested = false; }
+
 void FatFs::RequestStop() { stop_requested = true; }
 
 void FatFs::search_folder(std::vector<FILEINFO>& results, const std::string& pattern, bool recursive, bool exact,
                           bool case_sensitive, const std::string& dir, int depth, FolderSet& seen, bool& opened) {
-    // A folder already searched is not searched again.
-    if (visited(dir, seen)) {
+    // A folder already searched is not searched again, and a stop request ends
+    // the walk before the next folder is read.
+    if (stop_requested || visited(dir, seen)) {
         opened = true;
         return;
     }
@@ -63,7 +66,6 @@ void FatFs::search_folder(std::vector<FILEINFO>& results, const std::string& pat
 
 bool FatFs::Search(std::vector<FILEINFO>& results, std::string pattern, bool recursive, bool exact,
                    bool case_sensitive, std::string dir) {
-    stop_requested = false;
     FolderSet seen;
     bool opened = false;
     search_folder(results, pattern, recursive, exact, case_sensitive, dir, 0, seen, opened);
@@ -72,7 +74,6 @@ bool FatFs::Search(std::vector<FILEINFO>& results, std::string pattern, bool rec
 
 bool FatFs::Search(std::vector<FILEINFO>& results, std::string pattern, bool recursive, bool exact,
                    bool case_sensitive, int first, int last) {
-    stop_requested = false;
     SavedPath saved(*this);
     if (last < 0) last = floppy_count();
     for (int i = first; i < last && !stop_requested; ++i) {

@@ -147,3 +147,37 @@ TEST_F(Copies, FolderCopiesThatWouldNeverEndCopyNothing) {
     ASSERT_TRUE(fs.CopyFolderInternal("/0/docs", "/0/docs2", false));
     EXPECT_EQ("two", drive.read_back(0, "/docs2/sub/d2.txt"));
 }
+
+TEST_F(Copies, SameEntryComparesFloppiesByValueAndNamesAsStored) {
+    drive.mtools("mcopy", 0, "'" + drive.pc_file("long.txt", "long") + "' '::/docs/Long Report.txt'");
+    std::string alias = drive.mtools("mdir -a", 0, "::/docs");
+    // mtools prints the 8.3 alias before the long name; the floppy keeps LONGRE~1.TXT.
+    ASSERT_NE(std::string::npos, alias.find("LONGRE~1 TXT")) << alias;
+    struct Case {
+        const char* a;
+        const char* b;
+        bool same;
+    } cases[] = {
+        {"/0/a.txt", "/0/a.txt", true},
+        {"/00/a.txt", "/0/A.TXT", true},
+        {"/0/docs", "/000//DOCS/", true},
+        {"/0/docs/sub/../d1.txt", "/0/Docs/D1.txt", true},
+        {"/0/docs/Long Report.txt", "/0/DOCS/longre~1.txt", true},
+        {"/0/docs/long report.TXT", "/0/docs/Long Report.txt", true},
+        {"/0", "/00", true},
+        {"/0/a.txt", "/3/a.txt", false},  // the same name on another floppy
+        {"/0/docs", "/0/docs/sub", false},
+        {"/0/docs/d1.txt", "/0/docs/sub/d2.txt", false},
+        {"/0/none.txt", "/0/none.txt", false},  // an entry that does not exist
+        {"/0/docs/none/..", "/0/docs", true},   // ".." is resolved before the floppy is asked
+        {"/", "/", false},
+        {"/9/a.txt", "/9/a.txt", false},
+        {"/0/..", "/0", false},
+    };
+    fs.ChangeDirectory("/2");
+    for (const Case& c : cases) {
+        EXPECT_EQ(c.same, fs.IsSameEntry(c.a, c.b)) << c.a << " vs " << c.b;
+        EXPECT_EQ(c.same, fs.IsSameEntry(c.b, c.a)) << c.b << " vs " << c.a;
+        EXPECT_EQ("/2", fs.GetPath());
+    }
+}

@@ -94,31 +94,42 @@ TEST_F(Searching, RangesOfFloppies) {
     }
 }
 
+TEST_F(Searching, AStopRequestMadeBeforeTheSearchIsKept) {
+    // The folder form checks for a stop only inside its folder walk, the range
+    // form between floppies too: a request made before either starts ends it
+    // before it reads anything, and stays until the next PrepareSearch.
+    fs.PrepareSearch();
+    fs.RequestStop();
+    std::vector<FILEINFO> results{FILEINFO{"kept", false}};
+    std::string lines = console_of([&] {
+        fs.Search(results, "", true, false, false, "/0");
+        fs.Search(results, "", true, false, false, "/");
+        fs.Search(results, "", true, false, false, 0, -1);
+    });
+    EXPECT_EQ(std::vector<std::string>{"kept"}, names_of(results)) << "nothing found, nothing cleared";
+    EXPECT_EQ("", lines);
+    EXPECT_EQ("/1", fs.GetPath());
+    fs.PrepareSearch();
+    EXPECT_EQ(5u, found(true, false, false, "readme", "/").size()) << "armed again, the search runs";
+}
+
 TEST_F(Searching, AStopRequestFromAnotherThreadEndsTheSearch) {
     // Enough folders that the search is still running when asked to stop.
     for (int i = 0; i < 40; ++i) drive.mtools("mmd", 1, "::/d" + std::to_string(i));
     std::vector<FILEINFO> results;
-    fs.Search(results, "", true, false, false, 0, -1);
+    fs.Search(results, "", true, false, false, "/1");
     const size_t whole = results.size();
     results.clear();
+    // Armed before the thread starts, so a request made at once is not lost.
+    fs.PrepareSearch();
     std::atomic<bool> started{false};
     std::thread searcher([&] {
         started = true;
-        for (int round = 0; round < 1000; ++round) fs.Search(results, "", true, false, false, 0, -1);
+        for (int round = 0; round < 1000; ++round) fs.Search(results, "", true, false, false, "/1");
     });
     while (!started) std::this_thread::yield();
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    // Each new search clears the request, so keep asking until the thread is through.
-    std::atomic<bool> done{false};
-    std::thread stopper([&] {
-        while (!done) {
-            fs.RequestStop();
-            std::this_thread::yield();
-        }
-    });
+    fs.RequestStop();
     searcher.join();
-    done = true;
-    stopper.join();
     EXPECT_EQ("/1", fs.GetPath());
     EXPECT_LT(results.size(), 1000u * whole) << "the searches were cut short";
     for (const FILEINFO& r : results) EXPECT_EQ('/', r.name[0]);
