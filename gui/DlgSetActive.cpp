@@ -8,6 +8,7 @@
 
 #include <string>
 
+#include "HelperProgram.h"
 #include "Quorin_guiFrame.h"
 #include "WxText.h"
 #include "zonemap.h"
@@ -67,10 +68,16 @@ void DlgSetActive::OnOkClick(wxCommandEvent& event) {
         return;
     }
     if (CheckBox1->GetValue()) {
-        // The file manager opens the letter's volume, which now begins with
-        // the chosen floppy; whether it starts is not looked at.
-        wxString command = "explorer " + wx_from_system(std::string(1, drive->GetDriveLetter())) + ":";
-        wxExecute(command, wxEXEC_ASYNC);
+        // explorer X: opens the letter's volume, which now begins with the
+        // chosen floppy, in the file manager. It is the helper installed
+        // beside this tool; whether it starts is not looked at.
+        const std::string helper = helper_program("explorer");
+        if (!helper.empty()) {
+            const wxString program(helper.c_str(), *wxConvFileName);
+            const wxString volume = wx_from_system(std::string(1, drive->GetDriveLetter())) + ":";
+            const wchar_t* argv[] = {program.wc_str(), volume.wc_str(), nullptr};
+            wxExecute(argv, wxEXEC_ASYNC);
+        }
     }
     Close();
 }

@@ -1,5 +1,6 @@
 // The Set active partition command and its dialog.
 #include <stdlib.h>
+#include <unistd.h>
 
 #include <fstream>
 #include <sstream>
@@ -11,27 +12,35 @@ namespace {
 const char* const kSetFailed = "Could not set active partition";
 }
 
-// The file manager is a stand-in on PATH that notes each start.
+// The tool starts the real `explorer` helper built beside the test program;
+// the desktop's file manager (xdg-open) is a stand-in on PATH that notes what
+// it is asked to show. A decoy `explorer` earlier on PATH notes any start of
+// itself: the tool must never run it.
 class SetActive : public FormattingTool {
 protected:
     SetActive() {
-        log_ = folder.path() + "/explorer.log";
+        shown_log_ = folder.path() + "/xdg-open.log";
+        decoy_log_ = folder.path() + "/decoy.log";
         const std::string bin = folder.path() + "/bin";
         fixtures::run("mkdir -p '" + bin + "'");
-        std::ofstream(bin + "/explorer") << "#!/bin/sh\necho \"$*\" >> '" << log_ << "'\n";
-        fixtures::run("chmod +x '" + bin + "/explorer'");
+        std::ofstream(bin + "/xdg-open") << "#!/bin/sh\necho \"$*\" >> '" << shown_log_ << "'\n";
+        std::ofstream(bin + "/explorer") << "#!/bin/sh\necho \"$*\" >> '" << decoy_log_ << "'\n";
+        fixtures::run("chmod +x '" + bin + "/xdg-open' '" + bin + "/explorer'");
         old_path_ = getenv("PATH") ? getenv("PATH") : "";
         setenv("PATH", (bin + ":" + old_path_).c_str(), 1);
     }
     ~SetActive() override { setenv("PATH", old_path_.c_str(), 1); }
 
-    // What the stand-in was started with so far, one line a start.
-    std::string explorer_starts() {
-        std::ifstream in(log_);
+    static std::string read_log(const std::string& log) {
+        std::ifstream in(log);
         std::ostringstream all;
         all << in.rdbuf();
         return all.str();
     }
+    // What the file manager was asked to show so far, one line a start.
+    std::string file_manager_shows() { return read_log(shown_log_); }
+    // The starts of the decoy on PATH.
+    std::string decoy_starts() { return read_log(decoy_log_); }
 
     // Shows the dialog (modeless: the test hook stands in for its modal
     // loop) and notes when it is asked to close.
@@ -63,7 +72,8 @@ protected:
         });
     }
 
-    std::string log_;
+    std::string shown_log_;
+    std::string decoy_log_;
     std::string old_path_;
 };
 
@@ -95,15 +105,22 @@ TEST_F(SetActive, FromOneToFiveAndBack) {
     start();
     choose("E");
 
-    // Floppy 5 (table entry 4) into slot 0, and the file manager on E:.
+    // Floppy 5 (table entry 4) into slot 0, and the file manager on E:,
+    // with the tool working from another folder than its own.
+    char* here = getcwd(nullptr, 0);
+    ASSERT_EQ(0, chdir("/"));
     wxTEST_DIALOG(click("ID_BUTTON2"), pick(5, true, 6));
+    ASSERT_EQ(0, chdir(here));
+    free(here);
     EXPECT_EQ("5", facts()[4]);
     EXPECT_EQ(4u, stored_active(image));
     EXPECT_EQ(marker(4), slot_marker(image, 0));
     EXPECT_EQ(marker(0), slot_marker(image, 4));
     for (unsigned k : {1u, 2u, 3u, 5u}) EXPECT_EQ(marker(k), slot_marker(image, k)) << "slot " << k;
-    EXPECT_TRUE(pump_until([&] { return !explorer_starts().empty(); }, std::chrono::seconds(10)));
-    EXPECT_EQ("E:\n", explorer_starts());
+    // An image drive's volume is shown as the folder that holds it.
+    EXPECT_TRUE(pump_until([&] { return !file_manager_shows().empty(); }, std::chrono::seconds(10)));
+    EXPECT_EQ(folder.path() + "\n", file_manager_shows());
+    EXPECT_EQ("", decoy_starts()) << "the explorer on PATH was started";
 
     // Back to floppy 1 through the menu item, without the file manager.
     wxTEST_DIALOG(menu("&File", "Set active partition..."), pick(1, false, 6));
@@ -111,7 +128,8 @@ TEST_F(SetActive, FromOneToFiveAndBack) {
     EXPECT_EQ(0u, stored_active(image));
     for (unsigned k = 0; k < 6; ++k) EXPECT_EQ(marker(k), slot_marker(image, k)) << "slot " << k;
     pump_events(std::chrono::milliseconds(300));
-    EXPECT_EQ("E:\n", explorer_starts()) << "the file manager was started again";
+    EXPECT_EQ(folder.path() + "\n", file_manager_shows()) << "the file manager was started again";
+    EXPECT_EQ("", decoy_starts()) << "the explorer on PATH was started";
 }
 
 TEST_F(SetActive, AFailedSwapIsReportedAndTheDialogStaysOpen) {
