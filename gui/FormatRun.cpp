@@ -93,6 +93,9 @@ void Quorin_guiFrame::OnStartFormat(wxCommandEvent& event) {
     dialog->StartFormat(&drive, count, floppy_bytes, quick);
     delete dialog;
 
+    // A refused layout or a failed write leaves the drive object with a table
+    // the drive does not hold: the facts show what was read from the drive.
+    ReopenListedDisk();
     UpdateDiskInfo();
     drive.CloseDisk();
 }

@@ -234,6 +234,13 @@ bool Quorin_guiFrame::OpenListedDisk() {
     return OpenSelectedDisk(name);
 }
 
+bool Quorin_guiFrame::ReopenListedDisk() {
+    drive.CloseDisk();
+    std::string name;
+    if (!system_from_wx(ComboBox1->GetValue(), name)) name.clear();
+    return drive.OpenDisk(name);
+}
+
 void Quorin_guiFrame::UpdateDiskInfo() {
     if (!drive.IsOpen()) {
         for (wxTextCtrl* field : {TextCtrl1, TextCtrl2, TextCtrl3, TextCtrl4, TextCtrl5}) field->SetValue(kNotAvailable);
@@ -273,10 +280,7 @@ void Quorin_guiFrame::OnFloppySizeSelected(wxCommandEvent& event) {}
 
 void Quorin_guiFrame::OnQuit(wxCommandEvent& event) {
     // The drive leaves the tool with its first floppy at the start again.
-    drive.CloseDisk();
-    std::string name;
-    if (!system_from_wx(ComboBox1->GetValue(), name)) name.clear();
-    if (drive.OpenDisk(name)) {
+    if (ReopenListedDisk()) {
         if (drive.IsValidPartitionTable()) drive.SetActiveEntry(0);
         drive.CloseDisk();
     }

@@ -61,6 +61,10 @@ private:
     void UpdateDiskInfo();
     // OpenSelectedDisk with the combo box's text.
     bool OpenListedDisk();
+    // Closes the drive and opens the one named by the combo box's text again,
+    // without a word and without touching the commands, so that the table is
+    // the one the drive holds. True when it is open afterwards.
+    bool ReopenListedDisk();
 
     void OnDiskSelected(wxCommandEvent& event);
     void OnDiskTextEnter(wxCommandEvent& event);

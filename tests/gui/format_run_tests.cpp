@@ -163,6 +163,56 @@ TEST_F(FormatRun, ALayoutThatDoesNotFitIsReported) {
         EXPECT_NE(diskio_test::kWrite, t.op) << "wrote " << t.count << " bytes at " << t.offset;
 }
 
+TEST_F(FormatRun, AfterAFailedRunTheFactsShowWhatTheDriveHolds) {
+    // The drive object's table is not what the drive holds after a refused
+    // layout or a table write that failed; the facts must not claim it is.
+    struct Case {
+        const char* why;
+        bool prepared;       // the drive already holds 3 floppies, floppy 3 active
+        int count;           // floppies asked for
+        unsigned fail_write; // which write fails (1-based), 0 for none
+        const char* outcome;
+        long style;
+        std::vector<std::string> facts;
+    };
+    const Case cases[] = {
+        {"a new drive, a layout that does not fit", false, 100, 0, "Could not partition the flash drive",
+         wxOK | wxICON_ERROR, {"No", "5.5 MB", "#n/a", "#n/a", "#n/a"}},
+        {"a prepared drive, a layout that does not fit", true, 100, 0, "Could not partition the flash drive",
+         wxOK | wxICON_ERROR, {"Yes", "5.5 MB", "3", "1.406 MB", "3"}},
+        {"a prepared drive, the table write fails", true, 2, 1, "Could not partition the flash drive",
+         wxOK | wxICON_ERROR, {"Yes", "5.5 MB", "3", "1.406 MB", "3"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        if (c.prepared)
+            prepare("E.img", 3, 2);
+        else
+            add_drive("E.img", 3);
+        start();
+        if (c.prepared) {
+            choose("E");
+        } else {
+            wxTEST_DIALOG(choose("E"), ExpectBox(wxOK, kNoTable, "Warning"));
+        }
+        set_format(c.count, 2, true);
+        diskio_test::fail_nth(c.fail_write, diskio_test::kWrite);
+        if (c.prepared) {
+            wxTEST_DIALOG(click("ID_BUTTON1"), ExpectBox(wxYES, kConfirm, "Warning"),
+                          ExpectBox(wxOK, c.outcome, "Error", c.style).OverWaitingDialog());
+        } else {
+            wxTEST_DIALOG(click("ID_BUTTON1"), ExpectBox(wxYES, kConfirm, "Warning"),
+                          ExpectBox(wxOK, kNoTable, "Warning"),
+                          ExpectBox(wxOK, c.outcome, "Error", c.style).OverWaitingDialog());
+        }
+        diskio_test::fail_nth(0);
+        EXPECT_EQ(c.facts, facts());
+        frame->Destroy();
+        wxTheApp->ProcessIdle();
+        frame = nullptr;
+    }
+}
+
 TEST_F(FormatRun, ADriveThatDoesNotOpenStartsNoRun) {
     add_drive("E.img", 3);
     start();
