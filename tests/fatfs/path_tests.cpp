@@ -132,6 +132,29 @@ TEST(PathModel, FloppyListing) {
     fs.CloseDisk();
 }
 
+TEST(PathModel, TableClaimingMoreFloppiesThanItHoldsIsCut) {
+    // A table read from a drive may claim any count; only 1024 entries exist.
+    PreparedDrive drive(3);
+    FatFs fs;
+    ASSERT_TRUE(fs.OpenDisk("E"));
+    fs.GetPartitionTable()->entry_count = 5000;
+    unsigned s = fs.GetDiskGeometry()->bytes_per_sector;
+    ASSERT_TRUE(fs.DiskWrite(fs.pt_sector() * s, fs.GetPartitionTable(), sizeof(PartitionTableBlock)));
+    fs.CloseDisk();
+    ASSERT_TRUE(fs.OpenDisk("E"));
+    ASSERT_EQ(5000, fs.CountEntries());
+
+    std::vector<FILEINFO> out;
+    ASSERT_TRUE(fs.ReadDirectory("/", out, false));
+    EXPECT_EQ(1024u, out.size());
+    ASSERT_FALSE(out.empty());
+    EXPECT_EQ("0", out.front().name);
+    EXPECT_EQ("1023", out.back().name);
+    EXPECT_FALSE(fs.ChangeDirectory("/1500")) << "no entry exists past 1023";
+    EXPECT_EQ("/", fs.GetPath());
+    fs.CloseDisk();
+}
+
 TEST(PathModel, EveryOperationKeepsTheStackDepth) {
     PreparedDrive drive(3);
     FatFs fs;
