@@ -7,48 +7,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <mutex>
 #include <string>
 
 #include "platform.h"
-
-namespace diskio_test {
-namespace {
-std::mutex g_mutex;
-unsigned g_fail_at = 0;     // transfer number that fails; 0 = none
-unsigned g_fail_ops = kAny; // which kinds are counted
-unsigned g_counted = 0;     // counted transfers since fail_nth
-bool g_logging = false;
-std::vector<Transfer> g_log;
-}  // namespace
-
-void fail_nth(unsigned n, unsigned ops) {
-    std::lock_guard<std::mutex> lock(g_mutex);
-    g_fail_at = n;
-    g_fail_ops = ops;
-    g_counted = 0;
-    g_log.clear();
-}
-
-void log_transfers(bool on) {
-    std::lock_guard<std::mutex> lock(g_mutex);
-    g_logging = on;
-    g_log.clear();
-}
-
-const std::vector<Transfer>& logged() { return g_log; }
-
-// Records one transfer; true when the seam wants it to fail.
-static bool intercept(Op op, uint64_t offset, unsigned int count) {
-    std::lock_guard<std::mutex> lock(g_mutex);
-    if (g_logging) g_log.push_back(Transfer{op, offset, count});
-    if (g_fail_at == 0 || !(g_fail_ops & op)) return false;
-    if (++g_counted != g_fail_at) return false;
-    g_fail_at = 0;
-    return true;
-}
-
-}  // namespace diskio_test
 
 DiskIO::DiskIO() : geometry_{0, 0, 0, 0} {}
 
@@ -58,8 +19,8 @@ int DiskIO::Open(const char* device_path) {
     Close();
     host::Device device;
     if (!device_path || !host::resolve_device(device_path, device)) return ENOENT;
-    int fd = open(device.path.c_str(), O_RDWR | O_CLOEXEC);
-    if (fd < 0 && (errno == EACCES || errno == EROFS)) fd = open(device.path.c_str(), O_RDONLY | O_CLOEXEC);
+    int fd = host::open_drive(device.path, O_RDWR | O_CLOEXEC);
+    if (fd < 0 && (errno == EACCES || errno == EROFS)) fd = host::open_drive(device.path, O_RDONLY | O_CLOEXEC);
     if (fd < 0) return errno ? errno : EIO;
     struct stat st;
     if (fstat(fd, &st) != 0) {
@@ -150,7 +111,8 @@ int transfer(uint64_t offset, unsigned int count, Step step) {
 int DiskIO::Read(void* buffer, unsigned int count) {
     if (fd_ < 0) return EBADF;
     if (count > geometry_.disk_bytes - position_) return EINVAL;
-    if (diskio_test::intercept(diskio_test::kRead, position_, count)) return EIO;
+    unsigned int prefix = 0;
+    if (diskio_test::intercept(diskio_test::kRead, position_, count, prefix)) return EIO;
     char* out = static_cast<char*>(buffer);
     int rc = transfer(position_, count, [&](unsigned int done, off_t at) {
         return pread(fd_, out + done, count - done, at);
@@ -162,8 +124,15 @@ int DiskIO::Read(void* buffer, unsigned int count) {
 int DiskIO::Write(const void* buffer, unsigned int count) {
     if (fd_ < 0) return EBADF;
     if (count > geometry_.disk_bytes - position_) return EINVAL;
-    if (diskio_test::intercept(diskio_test::kWrite, position_, count)) return EIO;
     const char* in = static_cast<const char*>(buffer);
+    unsigned int prefix = 0;
+    if (diskio_test::intercept(diskio_test::kWrite, position_, count, prefix)) {
+        // A torn write: part of the bytes reach the device before it fails.
+        transfer(position_, prefix, [&](unsigned int done, off_t at) {
+            return pwrite(fd_, in + done, prefix - done, at);
+        });
+        return EIO;
+    }
     int rc = transfer(position_, count, [&](unsigned int done, off_t at) {
         return pwrite(fd_, in + done, count - done, at);
     });

@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "seam.h"  // the test seam of the drive access layers
+
 // What GetDiskGeometry reports. Callers read only bytes_per_sector, which
 // sits at byte 12; 0 there marks a device that cannot be used.
 struct DiskGeometryInfo {
@@ -18,8 +20,9 @@ struct DiskGeometryInfo {
 static_assert(offsetof(DiskGeometryInfo, bytes_per_sector) == 12, "bytes_per_sector lives at byte 12");
 
 // Results of the transfers: 0 is success, anything else an errno value
-// (EBADF when nothing is open, EINVAL for a position outside the device, EIO for
-// a short transfer, or what the host reported).
+// (EBADF when nothing is open, EINVAL for a transfer reaching past the end of
+// the device, EIO when the device takes or gives no more bytes, or what the
+// host reported).
 class DiskIO {
 public:
     DiskIO();
@@ -43,8 +46,13 @@ public:
     int Seek(unsigned long long offset);
     // Positions at sector x bytes_per_sector. 0 = positioned.
     int SeekSector(unsigned long long sector);
-    // Transfers count bytes at the position, all or nothing; the position
-    // moves past them. 0 = done.
+    // Transfers count bytes at the position, in as many host calls as it
+    // takes; 0 = all of them went through, and the position moves past them.
+    // A transfer reaching past the end of the device fails before it starts.
+    // Any other failure can come after part of the bytes went through: a
+    // failed Write may have written a prefix of the buffer to the device, and
+    // a failed Read may have filled a prefix of the buffer. The position then
+    // stays where it was.
     int Read(void* buffer, unsigned int count);
     int Write(const void* buffer, unsigned int count);
 
@@ -53,25 +61,3 @@ private:
     uint64_t position_ = 0;     // current byte position
     DiskGeometryInfo geometry_; // size and sector size of the open device
 };
-
-// Test seam: counts and, on request, fails transfers of every DiskIO object
-// of the process. Only tests use it.
-namespace diskio_test {
-
-enum Op : unsigned { kRead = 1, kWrite = 2, kAny = 3 };
-
-struct Transfer {
-    Op op;                 // kRead or kWrite
-    uint64_t offset;       // byte offset on the device
-    unsigned int count;    // byte count
-};
-
-// Makes the nth transfer (1-based, counted from this call) of the given kinds
-// fail with EIO; n = 0 fails none. Also clears the transfer log.
-void fail_nth(unsigned n, unsigned ops = kAny);
-// Starts (or stops) logging transfers; starting clears the log.
-void log_transfers(bool on);
-// The transfers logged since log_transfers(true), in order.
-const std::vector<Transfer>& logged();
-
-}  // namespace diskio_test

@@ -10,11 +10,15 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <string>
+#include <vector>
 
 #include "drives.h"
 #include "platform.h"
+#include "seam.h"
 
 extern char** environ;
 
@@ -43,44 +47,95 @@ dev_t block_dev(const char* path) {
     return st.st_rdev;
 }
 
-// Unmounts every mount of the disk or one of its partitions. Best effort.
-void unmount_disk(const host::DriveInfo& drive) {
-    dev_t disk = block_dev(drive.disk_path.c_str());
-    if (disk == 0) return;
+// One line of the mount table: what is mounted, and where.
+struct MountEntry {
+    std::string device;  // a device path, an image file, or a name such as "proc"
+    std::string point;   // the mount point
+};
+
+// The mounts of this process's view, from /proc/self/mounts or the test seam.
+std::vector<MountEntry> mount_table() {
+    std::vector<MountEntry> out;
+    std::vector<diskio_test::Mount> faked;
+    if (diskio_test::faked_mounts(faked)) {
+        for (const auto& m : faked) out.push_back(MountEntry{m.device, m.point});
+        return out;
+    }
     FILE* mounts = setmntent("/proc/self/mounts", "r");
-    if (!mounts) return;
+    if (!mounts) return out;
     struct mntent entry;
     char buffer[4096];
-    std::vector<std::pair<std::string, std::string>> targets;  // device, mount point
-    while (getmntent_r(mounts, &entry, buffer, sizeof buffer)) {
-        dev_t d = block_dev(entry.mnt_fsname);
-        if (d == 0) continue;
-        // Partitions of a disk share its major number; sysfs tells whose they are.
-        bool same = d == disk;
-        if (!same && major(d) == major(disk)) {
-            std::string base = drive.disk_path.substr(drive.disk_path.rfind('/') + 1);
-            std::string part = std::string(entry.mnt_fsname);
-            part = part.substr(part.rfind('/') + 1);
-            same = access(("/sys/block/" + base + "/" + part).c_str(), F_OK) == 0;
-        }
-        if (same) targets.emplace_back(entry.mnt_fsname, entry.mnt_dir);
-    }
+    while (getmntent_r(mounts, &entry, buffer, sizeof buffer)) out.push_back(MountEntry{entry.mnt_fsname, entry.mnt_dir});
     endmntent(mounts);
-    for (const auto& t : targets) {
-        if (umount2(t.second.c_str(), 0) == 0) continue;
-        // Without the right to unmount, ask the desktop's disk service.
-        const char* argv[] = {"udisksctl", "unmount", "--no-user-interaction", "-b", t.first.c_str(), nullptr};
-        pid_t pid;
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-        posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-        if (posix_spawnp(&pid, "udisksctl", &actions, nullptr, const_cast<char**>(argv), environ) == 0) {
-            int status;
-            waitpid(pid, &status, 0);
-        }
-        posix_spawn_file_actions_destroy(&actions);
+    return out;
+}
+
+// True when the mount is of the drive: its disk, one of the disk's
+// partitions, or its image file.
+bool mount_of(const MountEntry& m, const host::DriveInfo& drive) {
+    if (m.device == drive.disk_path || m.device == drive.volume_path) return true;
+    dev_t disk = block_dev(drive.disk_path.c_str());
+    if (disk == 0) return false;
+    dev_t d = block_dev(m.device.c_str());
+    if (d == 0) return false;
+    if (d == disk) return true;
+    // Partitions of a disk share its major number; sysfs tells whose they are.
+    if (major(d) != major(disk)) return false;
+    std::string base = drive.disk_path.substr(drive.disk_path.rfind('/') + 1);
+    std::string part = m.device.substr(m.device.rfind('/') + 1);
+    return access(("/sys/block/" + base + "/" + part).c_str(), F_OK) == 0;
+}
+
+// Unmounts one mount: directly, or, without the right to, through the
+// desktop's disk service. Whether it went is read from the table afterwards.
+void unmount(const MountEntry& m) {
+    std::vector<diskio_test::Mount> faked;
+    if (diskio_test::faked_mounts(faked)) {
+        diskio_test::fake_unmount(m.point);
+        return;
     }
+    if (umount2(m.point.c_str(), 0) == 0) return;
+    const char* argv[] = {"udisksctl", "unmount", "--no-user-interaction", "-b", m.device.c_str(), nullptr};
+    pid_t pid;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    if (posix_spawnp(&pid, "udisksctl", &actions, nullptr, const_cast<char**>(argv), environ) == 0) {
+        int status;
+        waitpid(pid, &status, 0);
+    }
+    posix_spawn_file_actions_destroy(&actions);
+}
+
+// Unmounts every mount of the drive. True when none is left; for each one
+// that stays, a line on standard error names it.
+bool unmount_disk(const host::DriveInfo& drive) {
+    for (const MountEntry& m : mount_table())
+        if (mount_of(m, drive)) unmount(m);
+    bool clear = true;
+    for (const MountEntry& m : mount_table()) {
+        if (!mount_of(m, drive)) continue;
+        clear = false;
+        std::fprintf(stderr, "Drive %c: is not written while %s stays mounted on %s, which could not be unmounted\n",
+                     drive.letter, m.device.c_str(), m.point.c_str());
+    }
+    std::fflush(stderr);
+    return clear;
+}
+
+// Says on standard error why a drive's volume does not open for reading and
+// writing, so that a drive left out of the lists is not left out silently.
+void report_unwritable(const host::DriveInfo& drive, int error) {
+    std::string why = std::strerror(error);
+    if (error == EACCES || error == EPERM)
+        why += drive.block_device ? "; the user needs write access to the device, e.g. membership of the disk group"
+                                  : "; the user needs write access to the file";
+    else if (error == EROFS)
+        why += drive.block_device ? "; the drive is write-protected" : "; the file lies on a read-only file system";
+    std::fprintf(stderr, "Drive %c: (%s) does not open for reading and writing: %s\n", drive.letter,
+                 drive.volume_path.c_str(), why.c_str());
+    std::fflush(stderr);
 }
 
 }  // namespace
@@ -100,8 +155,11 @@ HANDLE CreateFileA(const char* name, DWORD access, DWORD, void*, DWORD dispositi
     if (!host::find_drive(letter, drive)) return INVALID_HANDLE_VALUE;
     int mode = (access & GENERIC_WRITE) ? O_RDWR : O_RDONLY;
     if (flags & FILE_FLAG_WRITE_THROUGH) mode |= O_DSYNC;
-    int fd = open(drive.volume_path.c_str(), mode | O_CLOEXEC);
-    if (fd < 0) return INVALID_HANDLE_VALUE;
+    int fd = host::open_drive(drive.volume_path, mode | O_CLOEXEC);
+    if (fd < 0) {
+        if (access & GENERIC_WRITE) report_unwritable(drive, errno);
+        return INVALID_HANDLE_VALUE;
+    }
     return new VolumeHandle{fd, drive};
 }
 
@@ -112,8 +170,7 @@ BOOL DeviceIoControl(HANDLE device, DWORD code, void*, DWORD, void* out, DWORD o
     if (returned) *returned = 0;
     switch (code) {
     case FSCTL_DISMOUNT_VOLUME:
-        if (handle->drive.block_device) unmount_disk(handle->drive);
-        return TRUE;
+        return unmount_disk(handle->drive) ? TRUE : FALSE;
     case FSCTL_UNLOCK_VOLUME:
         return TRUE;
     case IOCTL_VOLUME_GET_VOLUME_DISK_EXTENTS: {

@@ -16,11 +16,19 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <fcntl.h>
+
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <climits>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
+#include <mutex>
+
+#include "seam.h"
 
 namespace host {
 namespace {
@@ -49,14 +57,40 @@ bool parse_image_name(const std::string& name, char& letter, unsigned& sector_si
     return true;
 }
 
-std::vector<std::string> list_dir(const std::string& dir) {
-    std::vector<std::string> names;
+// The names in a folder, sorted; false with errno set when it does not open.
+bool list_dir(const std::string& dir, std::vector<std::string>& names) {
+    names.clear();
     DIR* d = opendir(dir.c_str());
-    if (!d) return names;
+    if (!d) return false;
     while (dirent* e = readdir(d)) names.emplace_back(e->d_name);
     closedir(d);
     std::sort(names.begin(), names.end());
+    return true;
+}
+
+std::vector<std::string> list_dir(const std::string& dir) {
+    std::vector<std::string> names;
+    list_dir(dir, names);
     return names;
+}
+
+// Says on standard error that the drive folder gives no drives, once for as
+// long as the same folder fails in the same way: the map is read at every
+// question, many times for one drive list.
+void report_folder(const std::string& folder, bool opened, int error) {
+    static std::mutex mutex;
+    static std::string reported;  // the folder and error last said; "" once it opens
+    std::lock_guard<std::mutex> lock(mutex);
+    if (opened) {
+        reported.clear();
+        return;
+    }
+    std::string what = folder + "\n" + std::to_string(error);
+    if (what == reported) return;
+    reported = what;
+    std::fprintf(stderr, "The drive folder %s named by QUORIN_DRIVES does not open: %s; no drives are listed\n",
+                 folder.c_str(), std::strerror(error));
+    std::fflush(stderr);
 }
 
 std::string read_line(const std::string& path) {
@@ -67,7 +101,10 @@ std::string read_line(const std::string& path) {
 }
 
 void folder_drives(const std::string& folder, std::vector<DriveInfo>& out) {
-    for (const std::string& name : list_dir(folder)) {
+    std::vector<std::string> names;
+    bool opened = list_dir(folder, names);
+    report_folder(folder, opened, errno);
+    for (const std::string& name : names) {
         DriveInfo info;
         if (!parse_image_name(name, info.letter, info.sector_size)) continue;
         // The first file in name order wins when a letter appears twice.
@@ -197,6 +234,14 @@ bool resolve_volume(char letter, Device& out) {
     out.sector_size = info.sector_size;
     out.block_device = info.block_device;
     return true;
+}
+
+int open_drive(const std::string& path, int flags) {
+    if (int refused = diskio_test::refused_open(path, flags)) {
+        errno = refused;
+        return -1;
+    }
+    return open(path.c_str(), flags);
 }
 
 }  // namespace host

@@ -83,15 +83,17 @@ constexpr int IDOK = 1;
 UINT GetDriveTypeA(const char* root);
 
 // Opens the volume of a drive letter, "\\.\X:". The volume opens for writing
-// only when its backing file or device opens for reading and writing.
-// INVALID_HANDLE_VALUE when there is no such volume or it does not open.
+// only when its backing file or device opens for reading and writing; when it
+// does not, a line on standard error names the drive's file or device and
+// why. INVALID_HANDLE_VALUE when there is no such volume or it does not open.
 HANDLE CreateFileA(const char* name, DWORD access, DWORD share, void* security,
                    DWORD disposition, DWORD flags, HANDLE template_file);
 
 // The three volume control codes above. Dismounting unmounts every mount of
-// the volume's device (best effort); unlocking does nothing; the extents
-// request reports the volume's physical drive number. FALSE for any other code,
-// a bad handle, or an output record too small.
+// the volume's disk and its partitions, and is FALSE when one of them stays
+// mounted (each is named on standard error); unlocking does nothing; the
+// extents request reports the volume's physical drive number. FALSE for any
+// other code, a bad handle, or an output record too small.
 BOOL DeviceIoControl(HANDLE device, DWORD code, void* in, DWORD in_size, void* out,
                      DWORD out_size, DWORD* returned, void* overlapped);
 
@@ -128,6 +130,11 @@ bool resolve_device(const std::string& device_path, Device& out);
 
 // The volume behind a drive letter (a partition or the disk itself).
 bool resolve_volume(char letter, Device& out);
+
+// Opens a drive's image file or device with open(2)'s flags; every open of a
+// drive, here and in DiskIO, goes through it. -1 with errno set when it does
+// not open.
+int open_drive(const std::string& path, int flags);
 
 // Text conversions between the system's code page (932) and UTF-8. They
 // return false for text that has no form in the other encoding; out is then

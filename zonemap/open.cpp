@@ -21,12 +21,17 @@ bool volume_exists(char letter) {
 }
 
 // Opens the volume and dismounts it; the handle stays open until unlock_volume.
+// INVALID_HANDLE_VALUE when the volume does not open, or when a file system
+// of the drive stays mounted: raw writes beneath it would corrupt both.
 HANDLE lock_volume(char letter) {
     HANDLE h = CreateFileA(volume_path(letter).c_str(), GENERIC_READ | GENERIC_WRITE, kShareAll, nullptr,
                            OPEN_EXISTING, 0, nullptr);
     if (h == INVALID_HANDLE_VALUE) return h;
     DWORD returned = 0;
-    DeviceIoControl(h, FSCTL_DISMOUNT_VOLUME, nullptr, 0, nullptr, 0, &returned, nullptr);
+    if (!DeviceIoControl(h, FSCTL_DISMOUNT_VOLUME, nullptr, 0, nullptr, 0, &returned, nullptr)) {
+        CloseHandle(h);
+        return INVALID_HANDLE_VALUE;
+    }
     return h;
 }
 

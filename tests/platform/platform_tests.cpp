@@ -3,8 +3,11 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cerrno>
+
 #include "drive_folder.h"
 #include "platform.h"
+#include "seam.h"
 
 using fixtures::DriveFolder;
 
@@ -83,15 +86,91 @@ TEST(VolumeCalls, OpenExtentsAndClose) {
     EXPECT_TRUE(CloseHandle(h));
     EXPECT_FALSE(CloseHandle(INVALID_HANDLE_VALUE));
 
-    if (geteuid() != 0) {  // root may write anything, so a read-only file proves nothing there
-        EXPECT_EQ(INVALID_HANDLE_VALUE, CreateFileA("\\\\.\\F:", GENERIC_READ | GENERIC_WRITE, 0, nullptr,
-                                                    OPEN_EXISTING, 0, nullptr));
-    }
+    // A file the user may not write: the volume does not open for writing,
+    // and standard error says which file and why. Root may write anything,
+    // so there the refusal comes from the seam, which answers as the host
+    // does for a user without the right; elsewhere the mode bits refuse too.
+    if (geteuid() == 0) diskio_test::deny_write(ro, EACCES);
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(INVALID_HANDLE_VALUE, CreateFileA("\\\\.\\F:", GENERIC_READ | GENERIC_WRITE, 0, nullptr,
+                                                OPEN_EXISTING, 0, nullptr));
+    std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_EQ("Drive F: (" + ro + ") does not open for reading and writing: Permission denied; the user needs "
+              "write access to the file\n", said);
+    testing::internal::CaptureStderr();
     HANDLE r = CreateFileA("\\\\.\\F:", GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
     EXPECT_NE(INVALID_HANDLE_VALUE, r);
     CloseHandle(r);
+    EXPECT_EQ("", testing::internal::GetCapturedStderr()) << "reading is allowed";
+    diskio_test::reset();
     for (const char* bad : {"\\\\.\\G:", "\\\\.\\e:", "\\\\.\\E", "\\\\.\\E:x", "E:", ""})
         EXPECT_EQ(INVALID_HANDLE_VALUE, CreateFileA(bad, GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr)) << bad;
+}
+
+TEST(VolumeCalls, DismountFailsWhileAFileSystemOfTheDriveStaysMounted) {
+    DriveFolder folder;
+    std::string e = folder.add("E.img", 1 << 20);
+    std::string g = folder.add("G.img", 1 << 20);
+    struct Case {
+        const char* what;
+        std::vector<diskio_test::Mount> mounts;
+        BOOL result;
+        std::vector<std::string> left;  // mount points still mounted afterwards
+        std::string said;
+    } cases[] = {
+        {"nothing mounted", {}, TRUE, {}, ""},
+        {"another drive's mount is not touched", {{g, "/media/g", true}}, TRUE, {"/media/g"}, ""},
+        {"a mount that goes", {{e, "/media/e", false}, {"proc", "/proc", true}}, TRUE, {"/proc"}, ""},
+        {"a busy mount stays",
+         {{e, "/media/e", true}, {e, "/media/e2", false}},
+         FALSE,
+         {"/media/e"},
+         "Drive E: is not written while " + e + " stays mounted on /media/e, which could not be unmounted\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        diskio_test::fake_mounts(c.mounts);
+        HANDLE h = CreateFileA("\\\\.\\E:", GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+        ASSERT_NE(INVALID_HANDLE_VALUE, h);
+        DWORD returned = 0;
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(c.result, DeviceIoControl(h, FSCTL_DISMOUNT_VOLUME, nullptr, 0, nullptr, 0, &returned, nullptr));
+        EXPECT_EQ(c.said, testing::internal::GetCapturedStderr());
+        CloseHandle(h);
+        std::vector<diskio_test::Mount> now;
+        ASSERT_TRUE(diskio_test::faked_mounts(now));
+        std::vector<std::string> left;
+        for (const auto& m : now) left.push_back(m.point);
+        EXPECT_EQ(c.left, left);
+    }
+    diskio_test::reset();
+}
+
+TEST(DriveFolder, FolderThatDoesNotOpenIsSaidOnce) {
+    std::string missing;
+    {
+        DriveFolder folder;
+        missing = folder.path() + "/none";
+    }
+    setenv("QUORIN_DRIVES", missing.c_str(), 1);
+    testing::internal::CaptureStderr();
+    for (const char* root : {"D:", "E:", "Z:"}) EXPECT_EQ(DRIVE_NO_ROOT_DIR, GetDriveTypeA(root));
+    EXPECT_EQ("The drive folder " + missing +
+                  " named by QUORIN_DRIVES does not open: No such file or directory; no drives are listed\n",
+              testing::internal::GetCapturedStderr())
+        << "one line, however often the folder is asked";
+    unsetenv("QUORIN_DRIVES");
+
+    // Once the folder works, a later failure is said again.
+    DriveFolder folder;
+    folder.add("E.img", 1 << 20);
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(DRIVE_REMOVABLE, GetDriveTypeA("E:"));
+    setenv("QUORIN_DRIVES", missing.c_str(), 1);
+    EXPECT_EQ(DRIVE_NO_ROOT_DIR, GetDriveTypeA("E:"));
+    setenv("QUORIN_DRIVES", folder.path().c_str(), 1);
+    std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_NE(std::string::npos, said.find("The drive folder " + missing)) << said;
 }
 
 TEST(CodePage, ConvertsBothWaysAndRefusesWhatItLacks) {

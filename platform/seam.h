@@ -1,0 +1,73 @@
+// Test seam of the drive access layers: counts and, on request, fails the
+// transfers of every DiskIO object of the process, refuses write access to
+// chosen drive files, and stands in for the host's mount table. Only tests
+// set it; DiskIO and the host layer consult it.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace diskio_test {
+
+enum Op : unsigned { kRead = 1, kWrite = 2, kAny = 3 };
+
+struct Transfer {
+    Op op;                 // kRead or kWrite
+    uint64_t offset;       // byte offset on the device
+    unsigned int count;    // byte count
+};
+
+// A pattern of failing transfers. Transfers of the kinds in ops are counted
+// from the call of fail() on, the first being number 1; a failing transfer
+// reports EIO.
+struct Faults {
+    unsigned ops = kAny;        // kinds of transfer counted
+    std::vector<unsigned> at;   // numbers of the counted transfers that fail
+    unsigned from = 0;          // every counted transfer from this number on fails; 0 = none
+    unsigned torn = 0;          // bytes a failing write still writes first (at most its count)
+};
+
+// Sets the pattern; also clears the transfer log.
+void fail(const Faults& faults);
+// Makes the nth counted transfer of the given kinds fail, nothing written;
+// n = 0 fails none. Also clears the transfer log.
+void fail_nth(unsigned n, unsigned ops = kAny);
+// Starts (or stops) logging transfers; starting clears the log.
+void log_transfers(bool on);
+// The transfers logged since log_transfers(true), in order.
+const std::vector<Transfer>& logged();
+
+// From now on, opening this file (an image of the drive folder) for writing
+// fails with error, as for a user without the right to write it. Opening it
+// for reading still works.
+void deny_write(const std::string& file, int error);
+
+// One mount of the stand-in mount table.
+struct Mount {
+    std::string device;  // what is mounted: a device or image file
+    std::string point;   // the folder it is mounted on
+    bool stuck;          // unmounting it fails, as for a busy file system
+};
+
+// Replaces the host's mount table with these mounts. Unmounting one that is
+// not stuck takes it out of the table.
+void fake_mounts(const std::vector<Mount>& mounts);
+
+// Ends every fault, refusal and stand-in above, and stops logging.
+void reset();
+
+// ---- Consulted by DiskIO and the host layer --------------------------------
+
+// Counts one transfer; true when it is to fail. For a failing write, prefix
+// is set to the bytes it writes first.
+bool intercept(Op op, uint64_t offset, unsigned int count, unsigned int& prefix);
+// The error an open of path with these open(2) flags is to fail with; 0 for
+// none.
+int refused_open(const std::string& path, int flags);
+// True while the mount table is stood in for; out is then that table.
+bool faked_mounts(std::vector<Mount>& out);
+// Unmounts point from the stand-in table; false when it is stuck or not there.
+bool fake_unmount(const std::string& point);
+
+}  // namespace diskio_test
