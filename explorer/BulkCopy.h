@@ -1,0 +1,2 @@
+// The bulk copy dialog and its summary.
+#pragma once

@@ -1,0 +1,17 @@
+// Entry of the explorer: the toolkit's main creates the application object
+// through the factory that IMPLEMENT_APP registers (CreateApp).
+#include "Quorin_explorerApp.h"
+
+#include <wx/image.h>
+
+#include "Quorin_explorerFrame.h"
+
+IMPLEMENT_APP(Quorin_explorerApp);
+
+bool Quorin_explorerApp::OnInit() {
+    wxInitAllImageHandlers();
+    Quorin_explorerFrame* Frame = new Quorin_explorerFrame(0, -1);
+    Frame->Show();
+    SetTopWindow(Frame);
+    return true;
+}

@@ -1,0 +1,2 @@
+// The search dialog, its progress box and the two search threads.
+#include "SearchDialogs.h"
