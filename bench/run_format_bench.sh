@@ -10,6 +10,8 @@
 # Usage: bench/run_format_bench.sh [build folder] [runs]   (default: build, 3)
 set -euo pipefail
 cd "$(dirname "$0")/.."
+# mkfs.fat is in /usr/sbin, outside an ordinary user's PATH on Debian.
+export PATH="$PATH:/usr/sbin:/sbin"
 build=${1:-build}
 runs=${2:-3}
 cmake -S . -B "$build" >/dev/null

@@ -8,6 +8,8 @@ out="$(cd "$(dirname "$0")" && pwd)/corpus"
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 export MTOOLS_SKIP_CHECK=1 MTOOLSRC=/dev/null LC_ALL=C.UTF-8
+# mkfs.fat is in /usr/sbin, outside an ordinary user's PATH on Debian.
+export PATH="$PATH:/usr/sbin:/sbin"
 cd "$work"
 
 # Writes the records of image $1 (starting at sector $2, $3 sectors) to seed $4.
