@@ -1,4 +1,7 @@
 // Copying PC files onto the floppies, and files and folders within the drive.
+#include <sys/stat.h>
+
+#include <cerrno>
 #include <cstdio>
 #include <memory>
 #include <new>
@@ -7,17 +10,6 @@
 #include "internal.h"
 
 namespace {
-
-// Folders nest at most this deep below a floppy's root: every level costs at
-// least two characters of a FAT path's 260.
-constexpr int kMaxFolderDepth = 130;
-
-// The floppy number of a resolved path ("/03/a" gives 3).
-int floppy_of(const std::string& resolved) {
-    size_t end = resolved.find('/', 1);
-    std::string token = resolved.substr(1, end == std::string::npos ? end : end - 1);
-    return static_cast<int>(static_cast<uint32_t>(StrToU64(token, 10)));
-}
 
 // Closes a PC file on every exit.
 struct PcFile {
@@ -30,7 +22,9 @@ struct PcFile {
 }  // namespace
 
 bool FatFs::CopyFileToFloppy(std::string pc_file, std::string dest, bool overwrite) {
-    return in_floppy(dest, [&](const std::string&) {
+    bool resolved = false;
+    bool copied = in_floppy(dest, [&](const std::string&) {
+        resolved = true;
         if (!overwrite) {
             // The entry with the PC file's name in the destination's folder.
             if (CheckFileExists("../" + path_get_filename(pc_file))) {
@@ -39,8 +33,12 @@ bool FatFs::CopyFileToFloppy(std::string pc_file, std::string dest, bool overwri
             }
         }
         PcFile source{host::pc_fopen(pc_file, "rb")};
-        if (!source.f) {
+        const int open_errno = errno;
+        struct stat st;
+        // A folder, a device or a pipe opens, but is no file to copy.
+        if (!source.f || fstat(fileno(source.f), &st) != 0 || !S_ISREG(st.st_mode)) {
             last_error_string = "Could not open file";
+            last_error_code = source.f || open_errno == ENOENT || open_errno == ENOTDIR ? FR_NO_FILE : FR_DENIED;
             return false;
         }
         unsigned long long size = 0;
@@ -59,6 +57,7 @@ bool FatFs::CopyFileToFloppy(std::string pc_file, std::string dest, bool overwri
         std::unique_ptr<char[]> buffer(new (std::nothrow) char[size > 0 ? size : 1]);
         if (!buffer || fseeko(source.f, 0, SEEK_SET) != 0 || std::fread(buffer.get(), 1, size, source.f) != size) {
             last_error_string = "Could not read file";
+            last_error_code = buffer ? FR_DISK_ERR : FR_NOT_ENOUGH_CORE;
             return false;
         }
         std::fclose(source.f);
@@ -69,16 +68,22 @@ bool FatFs::CopyFileToFloppy(std::string pc_file, std::string dest, bool overwri
             last_error_string =
                 "Could not create a file. Make sure that a file with the same file name does not exist: " +
                 GetInFloppyPath();
+            last_error_code = last_result;
             return false;
         }
-        if (!WriteFile(file, buffer.get(), static_cast<unsigned>(size))) {
-            last_error_string = "Could not write to file. Make sure that there is enough space on the floppy disk";
-            CloseFile(file);
+        const char* write_failed =
+            "Could not write to file. Make sure that there is enough space on the floppy disk";
+        int written = write_all(file, buffer.get(), static_cast<unsigned>(size));
+        int closed = CloseFile(file);
+        if (written != FR_OK || closed != FR_OK) {
+            last_error_string = write_failed;
+            last_error_code = written != FR_OK ? written : closed;
             return false;
         }
-        CloseFile(file);
         return true;
     });
+    if (!resolved) last_error_code = FR_INVALID_PARAMETER;
+    return copied;
 }
 
 bool FatFs::CopyFileInternal(std::string src, std::string dst, bool overwrite) {
@@ -89,32 +94,50 @@ bool FatFs::CopyFileInternal(std::string src, std::string dst, bool overwrite) {
     // The source is read whole and closed before the destination is named, so
     // the two may lie on different floppies.
     FIL file;
-    if (!OpenFile(src, file, FA_READ)) return false;
+    if (!OpenFile(src, file, FA_READ)) {
+        last_error_code = last_result;
+        return false;
+    }
     // The size comes from the floppy's directory entry: a damaged one may
-    // claim up to 4 GiB, which need not be there to have.
+    // claim up to 4 GiB. No file holds more than the floppy's data area.
     unsigned size = GetFileSize(file);
-    std::unique_ptr<char[]> buffer(new (std::nothrow) char[size > 0 ? size : 1]);
-    if (!buffer || !ReadFile(file, buffer.get(), size)) {
-        CloseFile(file);
-        return false;
+    const unsigned long long room =
+        static_cast<unsigned long long>(file.fs->n_fatent - 2) * file.fs->csize * FF_SECTOR_SIZE;
+    int result = size > room ? FR_INT_ERR : FR_OK;
+    std::unique_ptr<char[]> buffer;
+    if (result == FR_OK) {
+        buffer.reset(new (std::nothrow) char[size > 0 ? size : 1]);
+        result = buffer ? read_all(file, buffer.get(), size) : FR_NOT_ENOUGH_CORE;
     }
     CloseFile(file);
-    if (!OpenFile(dst, file, FA_WRITE | FA_CREATE_ALWAYS)) return false;
-    if (!WriteFile(file, buffer.get(), size)) {
-        CloseFile(file);
+    if (result != FR_OK) {
+        last_error_code = result;
         return false;
     }
-    CloseFile(file);
+    if (!OpenFile(dst, file, FA_WRITE | FA_CREATE_ALWAYS)) {
+        last_error_code = last_result;
+        return false;
+    }
+    result = write_all(file, buffer.get(), size);
+    int closed = CloseFile(file);
+    if (result == FR_OK) result = closed;
+    if (result != FR_OK) {
+        last_error_code = result;
+        return false;
+    }
     return true;
 }
 
 bool FatFs::resolve_identity(const std::string& path, int& floppy, std::vector<std::string>& names, bool* exists_out) {
     std::string resolved, inside_path;
-    bool inside = in_floppy(path, [&](const std::string& p) {
-        resolved = current_path;
-        inside_path = p;
-        return true;
-    });
+    bool inside = in_floppy(
+        path,
+        [&](const std::string& p) {
+            resolved = current_path;
+            inside_path = p;
+            return true;
+        },
+        true);
     if (!inside) return false;
     floppy = floppy_of(resolved);
     // Each folder by the short name the floppy keeps for it, as far as the
@@ -150,53 +173,116 @@ bool FatFs::IsSameEntry(std::string a, std::string b) {
 }
 
 bool FatFs::CopyFolderInternal(std::string src, std::string dst, bool overwrite) {
-    // A source that is not a folder inside a floppy would list the floppies,
-    // and a destination inside the source would keep finding its own copies:
-    // both copy nothing.
+    // The source must be a folder inside a floppy: anything else would list
+    // the floppies, or nothing. A destination inside the source would keep
+    // finding its own copies. Both copy nothing and create nothing.
     int src_floppy = 0, dst_floppy = 0;
     std::vector<std::string> src_names, dst_names;
-    if (!resolve_identity(src, src_floppy, src_names)) return false;
-    if (resolve_identity(dst, dst_floppy, dst_names) && src_floppy == dst_floppy &&
-        dst_names.size() >= src_names.size() && std::equal(src_names.begin(), src_names.end(), dst_names.begin()))
+    bool src_exists = false;
+    if (!resolve_identity(src, src_floppy, src_names, &src_exists)) {
+        last_error_code = FR_INVALID_PARAMETER;
         return false;
+    }
+    if (!src_exists || !IsDirectory(src)) {
+        last_error_code = src_exists ? last_result : FR_NO_PATH;
+        return false;
+    }
+    const bool dst_resolves = resolve_identity(dst, dst_floppy, dst_names);
+    if (dst_resolves && src_floppy == dst_floppy && dst_names.size() >= src_names.size() &&
+        std::equal(src_names.begin(), src_names.end(), dst_names.begin())) {
+        last_error_code = FR_DENIED;  // as the module refuses a folder moved into itself
+        return false;
+    }
+
+    // Folders the copy has listed or made: a damaged floppy can reach one
+    // folder by several paths, or through itself, and the walk must never
+    // go into the copies it makes.
     FolderSet seen;
-    return copy_folder(src, dst, overwrite, 0, seen);
-}
+    auto mark_seen = [&](const std::string& folder) {
+        in_floppy(folder, [&](const std::string& p) {
+            DIR dir;
+            if (f_opendir(&dir, p.c_str()) == FR_OK) seen.insert({floppy_of(current_path), dir.sclust});
+            return true;
+        });
+    };
+    auto list = [&](const std::string& folder, std::vector<FILEINFO>& out) {
+        SavedPath saved(*this);
+        if (!resolve(folder, false)) {
+            last_result = FR_INVALID_PARAMETER;
+            return Listing::failed;
+        }
+        return list_folder(GetInFloppyPath(), out, &seen);
+    };
+    // Makes folder to (an existing one is merged into); false with the
+    // module's result when there is no folder to copy into afterwards.
+    auto make = [&](const std::string& to, int& code) {
+        if (MakeDirectory(to)) return true;
+        code = last_result;
+        return code == FR_EXIST && IsDirectory(to);
+    };
 
-bool FatFs::visited(const std::string& path, FolderSet& seen) {
-    bool again = false;
-    in_floppy(path, [&](const std::string& p) {
-        DIR dir;
-        if (f_opendir(&dir, p.c_str()) == FR_OK) again = !seen.insert({floppy_of(current_path), dir.sclust}).second;
-        return true;
-    });
-    return again;
-}
-
-bool FatFs::copy_folder(const std::string& src, const std::string& dst, bool overwrite, int depth,
-                        FolderSet& seen) {
-    // A folder that is being copied already is left out.
-    if (visited(src, seen)) return false;
     if (CheckFileExists(dst) && !overwrite) {
         last_error_code = ERR_TARGET_EXISTS;
         return false;
     }
-    MakeDirectory(dst);  // an existing folder is merged into
-    // src lies inside a floppy: the first call made sure, and the names it
-    // lists never lead out of it.
-    std::vector<FILEINFO> entries;
-    ReadDirectory(src, entries, false);
-    for (const FILEINFO& entry : entries) {
-        if (entry.name == "." || entry.name == "..") continue;
-        std::string from = src + "/" + entry.name;
-        std::string to = dst + "/" + entry.name;
-        // A file that exists is skipped when not overwriting; any other
-        // failure leaves that entry out.
-        if (entry.is_directory) {
-            if (depth < kMaxFolderDepth) copy_folder(from, to, overwrite, depth + 1, seen);
-        } else {
-            CopyFileInternal(from, to, overwrite);
+    int code = FR_OK;
+    bool made = make(dst, code);
+    if (!dst_resolves || !made) {
+        last_error_code = dst_resolves ? code : FR_INVALID_PARAMETER;
+        return false;
+    }
+    mark_seen(dst);
+
+    // The walk keeps its folders on a stack of its own, so that folders
+    // nested as deep as a floppy allows are copied on a worker thread's
+    // small stack too. Every failure leaves its entry out and the copy goes
+    // on; the first one's code is the result. A file or a folder that exists
+    // while not overwriting is skipped, which is no failure.
+    struct Folder {
+        std::string src, dst;
+        std::vector<FILEINFO> entries;
+        size_t next;
+    };
+    std::vector<Folder> stack(1, Folder{src, dst, {}, 0});
+    if (list(src, stack.back().entries) != Listing::listed) {
+        last_error_code = last_result;
+        return false;
+    }
+    int failure = FR_OK;
+    auto failed = [&](int c) {
+        if (failure == FR_OK) failure = c;
+    };
+    while (!stack.empty()) {
+        Folder& here = stack.back();
+        if (here.next == here.entries.size()) {
+            stack.pop_back();
+            continue;
         }
+        const FILEINFO entry = here.entries[here.next++];
+        if (entry.name == "." || entry.name == "..") continue;
+        Folder inner{here.src + "/" + entry.name, here.dst + "/" + entry.name, {}, 0};
+        if (!entry.is_directory) {
+            if (!CopyFileInternal(inner.src, inner.dst, overwrite) && last_error_code != ERR_TARGET_EXISTS)
+                failed(last_error_code);
+            continue;
+        }
+        Listing listed = list(inner.src, inner.entries);
+        if (listed == Listing::seen_before) continue;  // being copied already
+        if (listed == Listing::failed) {
+            failed(last_result);
+            continue;
+        }
+        if (CheckFileExists(inner.dst) && !overwrite) continue;
+        if (!make(inner.dst, code)) {
+            failed(code);
+            continue;
+        }
+        mark_seen(inner.dst);
+        stack.push_back(std::move(inner));
+    }
+    if (failure != FR_OK) {
+        last_error_code = failure;
+        return false;
     }
     return true;
 }

@@ -23,7 +23,12 @@ struct FILEINFO {
     bool is_directory;  // folders, and the floppies listed at "/"
 };
 
-// Error codes beyond the FAT module's result codes 0..19.
+// Error codes beyond the FAT module's result codes 0..19. Every failed copy
+// (CopyFileToFloppy, CopyFileInternal, CopyFolderInternal) leaves a code of
+// its own: one of these where it says so, else the module's result of the
+// call that failed, FR_INVALID_PARAMETER for a path that does not lead into
+// a floppy, FR_NO_FILE / FR_DENIED for a PC file that cannot be opened as a
+// file, FR_INT_ERR for a damaged file.
 enum {
     ERR_TARGET_EXISTS = 20,   // the destination exists and overwriting was not allowed
     ERR_NO_SPACE = 21,        // not enough free space on the floppy for a write
@@ -32,10 +37,13 @@ enum {
 
 class FatFs : public MyPartitionTable {
 public:
-    FatFs() : work_area(), last_error_code(0), stop_requested(false) {}
+    FatFs() : work_area(), last_error_code(0), stop_requested(false), last_result(FR_OK) {}
     // The module keeps the address of the work area it was given: it must not
-    // outlive the object (its next registration writes through it).
-    ~FatFs() { f_mount(0, nullptr); }
+    // outlive the object (its next registration writes through it). Another
+    // object's work area, registered since, stays registered.
+    ~FatFs() {
+        if (f_registered(0) == &work_area) f_mount(0, nullptr);
+    }
 
     // Drive and floppy selection, error reporting.
     bool OpenDisk(std::string drive);
@@ -97,11 +105,24 @@ public:
     void RequestStop();
 
 private:
+    // Folders a search or a folder copy has gone into: floppy and first cluster.
+    using FolderSet = std::set<std::pair<int, DWORD>>;
     // Resolves path with the current path saved and restored around it; runs
     // act on the in-floppy path when it resolves inside a floppy. False
-    // otherwise, without calling act.
+    // otherwise, without calling act, last_result FR_INVALID_PARAMETER. A
+    // quiet resolution prints no line for a floppy beyond the table.
     template <typename Act>
-    bool in_floppy(const std::string& path, Act act);
+    bool in_floppy(const std::string& path, Act act, bool quiet = false);
+    // parse_path, printing "SetActivePartition error" unless quiet.
+    bool resolve(const std::string& path, bool quiet);
+    // Opens the folder at in-floppy path p of the selected floppy and, unless
+    // seen (when given) holds it already, lists it into out ("." left out).
+    enum class Listing { listed, seen_before, failed };
+    Listing list_folder(const std::string& p, std::vector<FILEINFO>& out, FolderSet* seen);
+    // ReadFile and WriteFile with the module's result (FR_INT_ERR / FR_DENIED
+    // for a short transfer, ERR_NO_SPACE for the space refusal).
+    int read_all(FIL& file, void* buffer, unsigned bytes);
+    int write_all(FIL& file, void* buffer, unsigned bytes);
     // Number of floppies the table can hold entries for (at most 1024).
     int floppy_count();
     // The floppy and the names of the folders that path resolves to, as the
@@ -110,20 +131,16 @@ private:
     // given, tells whether every name of the path exists on the floppy.
     bool resolve_identity(const std::string& path, int& floppy, std::vector<std::string>& names,
                           bool* exists = nullptr);
-    // Folders a search or a folder copy has gone into: floppy and first cluster.
-    using FolderSet = std::set<std::pair<int, DWORD>>;
-    // True when path names a folder inside a floppy that seen holds already (a
-    // damaged floppy can reach one folder by several paths, or through itself).
-    // Otherwise records the folder, when path names one, and gives false.
-    bool visited(const std::string& path, FolderSet& seen);
-    bool copy_folder(const std::string& src, const std::string& dst, bool overwrite, int depth, FolderSet& seen);
-    void search_folder(std::vector<FILEINFO>& results, const std::string& pattern, bool recursive, bool exact,
-                       bool case_sensitive, const std::string& dir, int depth, FolderSet& seen, bool& opened);
+    // Searches the folder dir, the current path, which the caller has just
+    // resolved inside a floppy; false when dir cannot be listed.
+    bool search_in_floppy(std::vector<FILEINFO>& results, const std::string& pattern, bool recursive, bool exact,
+                          bool case_sensitive, const std::string& dir);
 
     FATFS work_area;                     // the FAT module's volume 0 while a floppy is selected
     std::string last_error_string;       // user-facing text of the last failure that set one
     int last_error_code;                 // last error code: module result or ERR_*
     std::string current_path;            // "", "/" or "/" + floppy token + folders
     std::stack<std::string> path_stack;  // saved current paths
-    std::atomic<bool> stop_requested;    // set by RequestStop, read by Search
+    std::atomic<bool> stop_requested;    // set by RequestStop, cleared by PrepareSearch, read by Search
+    int last_result;                     // module result of the last path-taking operation (see in_floppy)
 };

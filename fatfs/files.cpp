@@ -7,7 +7,8 @@
 bool FatFs::IsDirectory(std::string path) {
     return in_floppy(path, [&](const std::string& p) {
         DIR dir;
-        return f_opendir(&dir, p.c_str()) == FR_OK;
+        last_result = f_opendir(&dir, p.c_str());
+        return last_result == FR_OK;
     });
 }
 
@@ -15,7 +16,7 @@ bool FatFs::CheckFileExists(std::string path) {
     return in_floppy(path, [&](const std::string& p) {
         FIL file;
         FRESULT r = f_open(&file, p.c_str(), FA_READ);
-        last_error_code = r;
+        last_error_code = last_result = r;
         if (r != FR_OK) return false;
         f_close(&file);
         return true;
@@ -24,7 +25,8 @@ bool FatFs::CheckFileExists(std::string path) {
 
 bool FatFs::MakeDirectory(std::string path) {
     return in_floppy(path, [&](const std::string& p) {
-        if (f_mkdir(p.c_str()) == FR_OK) return true;
+        last_result = f_mkdir(p.c_str());
+        if (last_result == FR_OK) return true;
         console_line("MakeDirectory: f_mkdir error, path: " + current_path);
         return false;
     });
@@ -32,7 +34,8 @@ bool FatFs::MakeDirectory(std::string path) {
 
 bool FatFs::OpenFile(std::string path, FIL& file, unsigned mode) {
     return in_floppy(path, [&](const std::string& p) {
-        if (f_open(&file, p.c_str(), static_cast<BYTE>(mode & 0xFF)) == FR_OK) return true;
+        last_result = f_open(&file, p.c_str(), static_cast<BYTE>(mode & 0xFF));
+        if (last_result == FR_OK) return true;
         console_line("OpenFile: f_open error, path: " + current_path);
         return false;
     });
@@ -41,7 +44,8 @@ bool FatFs::OpenFile(std::string path, FIL& file, unsigned mode) {
 bool FatFs::Rename(std::string from, std::string to) {
     // The new name is a path inside the same floppy, from its root.
     return in_floppy(from, [&](const std::string& p) {
-        if (f_rename(p.c_str(), to.c_str()) == FR_OK) return true;
+        last_result = f_rename(p.c_str(), to.c_str());
+        if (last_result == FR_OK) return true;
         console_line("Rename: f_rename error, path: " + current_path);
         return false;
     });
@@ -49,74 +53,85 @@ bool FatFs::Rename(std::string from, std::string to) {
 
 bool FatFs::Delete(std::string path) {
     return in_floppy(path, [&](const std::string& p) {
-        if (f_unlink(p.c_str()) == FR_OK) return true;
+        last_result = f_unlink(p.c_str());
+        if (last_result == FR_OK) return true;
         console_line("Delete: f_unlink error, path: " + current_path);
         return false;
     });
+}
+
+FatFs::Listing FatFs::list_folder(const std::string& p, std::vector<FILEINFO>& out, FolderSet* seen) {
+    out.clear();
+    DIR dir;
+    FRESULT r = f_opendir(&dir, p.c_str());
+    last_result = r;
+    if (r != FR_OK) {
+        console_line("ReadDirectory: Could not open directory : " + std::to_string(r));
+        return Listing::failed;
+    }
+    if (seen && !seen->insert({floppy_of(current_path), dir.sclust}).second) return Listing::seen_before;
+    const UINT lfn_size = 256;
+    std::unique_ptr<char[]> lfn(new char[lfn_size]);
+    FILINFO info;
+    info.lfname = lfn.get();
+    info.lfsize = lfn_size;
+    // A read error ends the listing early; what was read stands.
+    while (f_readdir(&dir, &info) == FR_OK && info.fname[0] != 0) {
+        std::string name = info.lfname[0] ? std::string(info.lfname) : std::string(info.fname);
+        if (name == ".") continue;
+        out.push_back(FILEINFO{name, (info.fattrib & AM_DIR) != 0});
+    }
+    return Listing::listed;
 }
 
 bool FatFs::ReadDirectory(std::string path, std::vector<FILEINFO>& out, bool keep) {
     out.clear();
     if (!keep) push_path();
     bool listed = true;
-    if (!parse_path(path)) {
+    if (!parse_path(path))
         dir_floppies(out);
-    } else {
-        DIR dir;
-        FRESULT r = f_opendir(&dir, GetInFloppyPath().c_str());
-        if (r != FR_OK) {
-            console_line("ReadDirectory: Could not open directory : " + std::to_string(r));
-            listed = false;
-        } else {
-            const UINT lfn_size = 256;
-            std::unique_ptr<char[]> lfn(new char[lfn_size]);
-            FILINFO info;
-            info.lfname = lfn.get();
-            info.lfsize = lfn_size;
-            // A read error ends the listing early; what was read stands.
-            while (f_readdir(&dir, &info) == FR_OK && info.fname[0] != 0) {
-                std::string name = info.lfname[0] ? std::string(info.lfname) : std::string(info.fname);
-                if (name == ".") continue;
-                out.push_back(FILEINFO{name, (info.fattrib & AM_DIR) != 0});
-            }
-        }
-    }
+    else
+        listed = list_folder(GetInFloppyPath(), out, nullptr) == Listing::listed;
     if (!keep) pop_path();
     return listed;
 }
 
-bool FatFs::ReadFile(FIL& file, void* buffer, unsigned bytes) {
+int FatFs::read_all(FIL& file, void* buffer, unsigned bytes) {
     UINT read = 0;
     FRESULT r = f_read(&file, buffer, bytes, &read);
-    if (r == FR_OK && read == bytes) return true;
+    if (r == FR_OK && read == bytes) return FR_OK;
     if (r == FR_OK) {
         console_line("ReadFile: f_read error, could not reasd all bytes from file, bytes_to_read: " +
                      std::to_string(bytes) + ", bytes_read: " + std::to_string(read));
-    } else {
-        console_line("ReadFile: f_read error, code: " + std::to_string(r) + ", path: " + current_path);
+        return FR_INT_ERR;
     }
-    return false;
+    console_line("ReadFile: f_read error, code: " + std::to_string(r) + ", path: " + current_path);
+    return r;
 }
 
-bool FatFs::WriteFile(FIL& file, void* buffer, unsigned bytes) {
+bool FatFs::ReadFile(FIL& file, void* buffer, unsigned bytes) { return read_all(file, buffer, bytes) == FR_OK; }
+
+int FatFs::write_all(FIL& file, void* buffer, unsigned bytes) {
     // Counts free sectors only: what the file already holds and whole-cluster
     // allocation are not considered.
     if (static_cast<unsigned long long>(GetFreeSpace()) * 512 < bytes) {
         last_error_string = "Not enough space to write all data to floppy";
         last_error_code = ERR_NO_SPACE;
-        return false;
+        return ERR_NO_SPACE;
     }
     UINT written = 0;
     FRESULT r = f_write(&file, buffer, bytes, &written);
-    if (r == FR_OK && written == bytes) return true;
+    if (r == FR_OK && written == bytes) return FR_OK;
     if (r == FR_OK) {
         console_line("WriteFile: f_write error, could not write all bytes to file, bytes_to_write: " +
                      std::to_string(bytes) + ", bytes_written: " + std::to_string(written));
-    } else {
-        console_line("WriteFile: f_write error, code: " + std::to_string(r) + ", path: " + current_path);
+        return FR_DENIED;  // the floppy is full, as the module refuses a full folder
     }
-    return false;
+    console_line("WriteFile: f_write error, code: " + std::to_string(r) + ", path: " + current_path);
+    return r;
 }
+
+bool FatFs::WriteFile(FIL& file, void* buffer, unsigned bytes) { return write_all(file, buffer, bytes) == FR_OK; }
 
 unsigned FatFs::GetFileSize(FIL& file) { return f_size(&file); }
 

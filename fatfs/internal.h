@@ -42,7 +42,11 @@ private:
 // The frame of every path-taking operation: resolve, act on the in-floppy
 // path, restore the current path.
 template <typename Act>
-bool FatFs::in_floppy(const std::string& path, Act act) {
+bool FatFs::in_floppy(const std::string& path, Act act, bool quiet) {
     SavedPath saved(*this);
-    return parse_path(path) && act(GetInFloppyPath());
+    last_result = FR_INVALID_PARAMETER;
+    return resolve(path, quiet) && act(GetInFloppyPath());
 }
+
+// The floppy number of a resolved path ("/03/a" gives 3).
+int floppy_of(const std::string& resolved);

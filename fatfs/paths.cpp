@@ -40,7 +40,15 @@ std::string pc_slashes(std::string path) {
     return path;
 }
 
-bool FatFs::parse_path(std::string path) {
+bool FatFs::parse_path(std::string path) { return resolve(path, false); }
+
+int floppy_of(const std::string& resolved) {
+    size_t end = resolved.find('/', 1);
+    std::string token = resolved.substr(1, end == std::string::npos ? end : end - 1);
+    return static_cast<int>(static_cast<uint32_t>(StrToU64(token, 10)));
+}
+
+bool FatFs::resolve(const std::string& path, bool quiet) {
     std::vector<std::string> tokens = tokens_of(path);
     if (!tokens.empty() && tokens[0] == "/") current_path = "/";
     for (const std::string& token : tokens) {
@@ -50,7 +58,7 @@ bool FatFs::parse_path(std::string path) {
             if (!all_digits(token)) return false;
             int n = static_cast<int>(static_cast<uint32_t>(StrToU64(token, 10)));
             if (!SetActivePartition(n)) {
-                console_line("SetActivePartition error");
+                if (!quiet) console_line("SetActivePartition error");
                 return false;
             }
             current_path += token;

@@ -5,9 +5,6 @@
 
 namespace {
 
-// As deep as folders can nest below a floppy's root (see the folder copy).
-constexpr int kMaxSearchDepth = 130;
-
 // Lowers the single-byte letters A to Z whatever the locale; double-byte characters of code page
 // 932 stay whole, their second bytes included, which may look like letters.
 std::string lowered(std::string text) {
@@ -36,40 +33,61 @@ void FatFs::PrepareSearch() { stop_requested = false; }
 
 void FatFs::RequestStop() { stop_requested = true; }
 
-void FatFs::search_folder(std::vector<FILEINFO>& results, const std::string& pattern, bool recursive, bool exact,
-                          bool case_sensitive, const std::string& dir, int depth, FolderSet& seen, bool& opened) {
-    // A folder already searched is not searched again, and a stop request ends
-    // the walk before the next folder is read.
-    if (stop_requested || visited(dir, seen)) {
-        opened = true;
-        return;
-    }
-    SavedPath saved(*this);
-    std::vector<FILEINFO> entries;
-    opened = ReadDirectory(dir, entries, true);
-    if (!opened) return;
-    // At "/" the entries are the floppies, which are never results themselves.
-    const std::string here = current_path;
-    const bool floppies = here == "/";
-    for (const FILEINFO& entry : entries) {
-        if (stop_requested) return;
-        if (entry.name == "." || entry.name == "..") continue;
-        std::string path = (floppies ? "/" : here + "/") + entry.name;
-        if (!floppies && search_match(pattern, entry.name, !exact, case_sensitive))
-            results.push_back(FILEINFO{path, entry.is_directory});
-        if (entry.is_directory && recursive && depth < kMaxSearchDepth) {
-            bool nested_opened;
-            search_folder(results, pattern, recursive, exact, case_sensitive, path, depth + 1, seen, nested_opened);
+bool FatFs::search_in_floppy(std::vector<FILEINFO>& results, const std::string& pattern, bool recursive, bool exact,
+                             bool case_sensitive, const std::string& dir) {
+    // The caller has resolved dir, which selected its floppy; every folder
+    // below is listed by its path inside that floppy, so the floppy is
+    // mounted once for the whole walk. The walk keeps its folders on a stack
+    // of its own: a floppy may nest folders as deep as it has clusters, and
+    // searches run on worker threads with small stacks.
+    struct Folder {
+        std::string path;    // as results name it
+        std::string inside;  // the path inside the floppy
+        std::vector<FILEINFO> entries;
+        size_t next;
+    };
+    const std::string root_inside = GetInFloppyPath();
+    std::vector<Folder> stack(1, Folder{dir, root_inside == "/" ? "" : root_inside, {}, 0});
+    FolderSet seen;
+    if (list_folder(root_inside, stack.back().entries, &seen) == Listing::failed) return false;
+    while (!stack.empty() && !stop_requested) {
+        Folder& here = stack.back();
+        if (here.next == here.entries.size()) {
+            stack.pop_back();
+            continue;
         }
+        const FILEINFO& entry = here.entries[here.next++];
+        if (entry.name == "." || entry.name == "..") continue;
+        std::string path = here.path + "/" + entry.name;
+        if (search_match(pattern, entry.name, !exact, case_sensitive)) results.push_back(FILEINFO{path, entry.is_directory});
+        if (!entry.is_directory || !recursive) continue;
+        // A folder already searched (a damaged floppy can reach one folder by
+        // several paths, or through itself) is not searched again; one that
+        // cannot be opened is left out after its console line.
+        Folder inner{path, here.inside + "/" + entry.name, {}, 0};
+        if (list_folder(inner.inside, inner.entries, &seen) == Listing::listed) stack.push_back(std::move(inner));
     }
+    return true;
 }
 
 bool FatFs::Search(std::vector<FILEINFO>& results, std::string pattern, bool recursive, bool exact,
                    bool case_sensitive, std::string dir) {
-    FolderSet seen;
-    bool opened = false;
-    search_folder(results, pattern, recursive, exact, case_sensitive, dir, 0, seen, opened);
-    return opened;
+    if (stop_requested) return true;
+    SavedPath saved(*this);
+    std::vector<FILEINFO> floppies;
+    if (!resolve(dir, false)) {
+        // "/" or a path that does not resolve: the floppies, each a search of
+        // its own when searching subfolders; a floppy is never a result itself.
+        dir_floppies(floppies);
+        if (!recursive) return true;
+        for (const FILEINFO& floppy : floppies) {
+            if (stop_requested) break;
+            if (resolve("/" + floppy.name, false))
+                search_in_floppy(results, pattern, recursive, exact, case_sensitive, current_path);
+        }
+        return true;
+    }
+    return search_in_floppy(results, pattern, recursive, exact, case_sensitive, current_path);
 }
 
 bool FatFs::Search(std::vector<FILEINFO>& results, std::string pattern, bool recursive, bool exact,
@@ -77,11 +95,10 @@ bool FatFs::Search(std::vector<FILEINFO>& results, std::string pattern, bool rec
     SavedPath saved(*this);
     if (last < 0) last = floppy_count();
     for (int i = first; i < last && !stop_requested; ++i) {
-        // Each floppy of the range is a search of its own.
-        FolderSet seen;
-        bool opened;
-        search_folder(results, pattern, recursive, exact, case_sensitive,
-                      "/" + U64ToStr(static_cast<unsigned long long>(static_cast<long long>(i)), 10), 0, seen, opened);
+        // Each floppy of the range is a search of its own; a negative number
+        // names no floppy, and answers like "/".
+        Search(results, pattern, recursive, exact, case_sensitive,
+               "/" + U64ToStr(static_cast<unsigned long long>(static_cast<long long>(i)), 10));
     }
     return true;
 }

@@ -149,6 +149,10 @@ extern "C" {
 // become invalid. Touches no disk. FR_INVALID_DRIVE for vol >= FF_VOLUMES.
 FRESULT f_mount(BYTE vol, FATFS* fs);
 
+// The work area registered as volume vol; null when none is, or for vol >=
+// FF_VOLUMES.
+FATFS* f_registered(BYTE vol);
+
 // Opens or creates a file. FR_NO_FILE / FR_NO_PATH when missing, FR_EXIST for
 // FA_CREATE_NEW on an existing name, FR_DENIED for a folder, a read-only file
 // opened for writing or a full folder, FR_INVALID_NAME for a bad path or the

@@ -365,6 +365,8 @@ FRESULT f_mount(BYTE vol, FATFS* fs) {
     return FR_OK;
 }
 
+FATFS* f_registered(BYTE vol) { return vol < FF_VOLUMES ? g_volumes[vol] : nullptr; }
+
 FRESULT f_getfree(const TCHAR* path, DWORD* nclst, FATFS** fatfs) {
     FATFS* fs;
     FRESULT res = find_volume(&path, &fs, false);

@@ -1,4 +1,6 @@
 // Copying PC files onto floppies, and files and folders within the drive.
+#include <functional>
+
 #include "fatfs_test_util.h"
 
 namespace {
@@ -50,12 +52,12 @@ TEST_F(Copies, PcFileOntoAFloppy) {
     EXPECT_EQ("Could not create a file. Make sure that a file with the same file name does not exist: /",
               fs.GetLastErrorString());
 
-    // A destination that does not resolve leaves code, text and path alone.
+    // A destination that does not resolve leaves text and path alone, and a
+    // code of its own.
     fs.SetLastErrorString("untouched");
-    int code = fs.GetLastErrorCode();
     for (const char* dest : {"/9/x.doc", "/x/y", "/", "/3/../.."}) {
         EXPECT_FALSE(fs.CopyFileToFloppy(pc, dest, true)) << dest;
-        EXPECT_EQ(code, fs.GetLastErrorCode()) << dest;
+        EXPECT_EQ(FR_INVALID_PARAMETER, fs.GetLastErrorCode()) << dest;
         EXPECT_EQ("untouched", fs.GetLastErrorString()) << dest;
         EXPECT_EQ("/2", fs.GetPath()) << dest;
     }
@@ -180,4 +182,93 @@ TEST_F(Copies, SameEntryComparesFloppiesByValueAndNamesAsStored) {
         EXPECT_EQ(c.same, fs.IsSameEntry(c.b, c.a)) << c.b << " vs " << c.a;
         EXPECT_EQ("/2", fs.GetPath());
     }
+}
+
+TEST_F(Copies, EveryFailedCopyLeavesACodeOfItsOwn) {
+    // Callers test the numbers themselves: 20 asks whether to overwrite, 22
+    // skips the file, 21 is a full floppy.
+    std::string large = drive.pc_file("large.bin", std::string(1474561, 'l'));
+    std::string small = drive.pc_file("small.txt", "small");
+    auto too_large = [&] {
+        EXPECT_FALSE(fs.CopyFileToFloppy(large, "/1/large.bin", true));
+        EXPECT_EQ(22, fs.GetLastErrorCode());
+    };
+    auto exists = [&] {
+        EXPECT_FALSE(fs.CopyFileInternal("/0/a.txt", "/3/a.txt", false));
+        EXPECT_EQ(20, fs.GetLastErrorCode());
+    };
+    auto no_space = [&] {
+        // A floppy with no free sector left: floppy 4 is filled by mtools.
+        EXPECT_FALSE(fs.CopyFileInternal("/0/a.txt", "/4/more.txt", true));
+        EXPECT_EQ(21, fs.GetLastErrorCode());
+    };
+    drive.mtools("mmd", 4, "::/docs ::/docs/sub");
+    std::string filler = drive.pc_file("filler.bin", std::string(2845 * 512, 'f'));
+    drive.mtools("mcopy", 4, "'" + filler + "' ::/filler.bin");
+    no_space();
+    EXPECT_EQ("Not enough space to write all data to floppy", fs.GetLastErrorString());
+
+    struct Case {
+        const char* what;
+        std::function<void()> before;  // leaves a code that must not stay
+        std::function<bool()> copy;
+        int code;
+    } cases[] = {
+        {"a PC file that does not exist, overwriting", too_large,
+         [&] { return fs.CopyFileToFloppy(drive.folder().path() + "/missing.doc", "/3/report.doc", true); },
+         FR_NO_FILE},
+        {"a PC folder given as a file", too_large,
+         [&] { return fs.CopyFileToFloppy(drive.folder().path(), "/3/folder.bin", true); }, FR_NO_FILE},
+        {"a destination folder that is missing", too_large,
+         [&] { return fs.CopyFileToFloppy(small, "/3/nothing/small.txt", true); }, FR_NO_PATH},
+        {"a PC copy to no floppy", exists, [&] { return fs.CopyFileToFloppy(small, "/9/small.txt", true); },
+         FR_INVALID_PARAMETER},
+        {"a source file that is missing", no_space,
+         [&] { return fs.CopyFileInternal("/0/none.txt", "/2/none.txt", false); }, FR_NO_FILE},
+        {"a source on no floppy", exists, [&] { return fs.CopyFileInternal("/9/a.txt", "/2/a.txt", true); },
+         FR_INVALID_PARAMETER},
+        {"a destination on no floppy", exists, [&] { return fs.CopyFileInternal("/0/a.txt", "/9/a.txt", true); },
+         FR_INVALID_PARAMETER},
+        {"a destination folder that is missing, within the drive", too_large,
+         [&] { return fs.CopyFileInternal("/0/a.txt", "/2/nothing/a.txt", true); }, FR_NO_PATH},
+        {"a folder copy into itself", exists, [&] { return fs.CopyFolderInternal("/0/docs", "/00/DOCS/sub/x", true); },
+         FR_DENIED},
+        {"a folder copy of a missing folder", exists,
+         [&] { return fs.CopyFolderInternal("/0/nothing", "/1/nothing", true); }, FR_NO_PATH},
+        {"a folder copy of a file", exists, [&] { return fs.CopyFolderInternal("/0/a.txt", "/1/a", true); },
+         FR_NO_PATH},
+        {"a folder copy from no floppy", too_large, [&] { return fs.CopyFolderInternal("/9", "/1/x", true); },
+         FR_INVALID_PARAMETER},
+        {"a folder copy to no floppy", too_large, [&] { return fs.CopyFolderInternal("/0/docs", "/9/x", true); },
+         FR_INVALID_PARAMETER},
+        {"a folder copy whose files find no room", exists,
+         [&] { return fs.CopyFolderInternal("/0/docs", "/4/docs", true); }, ERR_NO_SPACE},
+        {"a folder copy whose folder finds no room", exists,
+         [&] { return fs.CopyFolderInternal("/0/docs", "/4/new", true); }, FR_DENIED},
+    };
+    for (const Case& c : cases) {
+        c.before();
+        fs.SetLastErrorString("earlier");
+        EXPECT_FALSE(c.copy()) << c.what;
+        EXPECT_EQ(c.code, fs.GetLastErrorCode()) << c.what;
+    }
+    EXPECT_FALSE(fs.IsDirectory("/1/nothing")) << "an unresolvable source creates nothing";
+    EXPECT_FALSE(fs.IsDirectory("/1/a"));
+    EXPECT_FALSE(fs.IsDirectory("/1/x"));
+    EXPECT_FALSE(fs.IsDirectory("/0/docs/sub/x"));
+}
+
+TEST_F(Copies, ConsoleLinesComeAsOftenAsTheStepsPrintThem) {
+    struct Case {
+        std::function<void()> call;
+        std::string lines;
+    } cases[] = {
+        // The existence test and the folder's creation each resolve the destination once.
+        {[&] { fs.CopyFolderInternal("/0/empty", "/7/x", false); }, "SetActivePartition error\nSetActivePartition error\n"},
+        {[&] { fs.CopyFileInternal("/0/a.txt", "/7/a.txt", true); }, "SetActivePartition error\nSetActivePartition error\n"},
+        {[&] { fs.CopyFileToFloppy(drive.pc_file("p.txt", "p"), "/7/p.txt", true); }, "SetActivePartition error\n"},
+        {[&] { fs.IsSameEntry("/7/a.txt", "/0/a.txt"); }, ""},
+        {[&] { fs.CopyFolderInternal("/7", "/0/x", false); }, ""},
+    };
+    for (const Case& c : cases) EXPECT_EQ(c.lines, console_of(c.call));
 }

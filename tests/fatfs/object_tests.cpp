@@ -91,3 +91,23 @@ TEST(FatFsObject, ASecondSelectionInvalidatesOpenFiles) {
     EXPECT_NE(0, fs.CloseFile(file));
     fs.CloseDisk();
 }
+
+TEST(FatFsObject, DestroyingAnObjectUnregistersOnlyItsOwnWorkArea) {
+    PreparedDrive drive(3);
+    FatFs a;
+    ASSERT_TRUE(a.OpenDisk("E"));
+    ASSERT_TRUE(a.ChangeDirectory("/1"));
+    std::vector<FILEINFO> out;
+    ASSERT_TRUE(a.ReadDirectory("", out, false));
+    { FatFs b; }  // never selected a floppy
+    EXPECT_TRUE(a.ReadDirectory("", out, false)) << "a's floppy stays registered";
+    EXPECT_EQ(2847u, a.GetFreeSpace());
+    {
+        FatFs c;
+        ASSERT_TRUE(c.OpenDisk("E"));
+        ASSERT_TRUE(c.SetActivePartition(2));
+        EXPECT_EQ(2847u, c.GetFreeSpace());
+    }
+    EXPECT_EQ(nullptr, f_registered(0)) << "c's work area, gone with it, is no longer registered";
+    a.CloseDisk();
+}

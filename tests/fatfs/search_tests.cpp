@@ -17,6 +17,10 @@ TEST(SearchMatch, Table) {
         {"a", "a.txt", false, false, false},         {"", "anything", true, true, true},
         {"", "", false, true, true},                 {"TXT", "a.txt", true, false, true},
         {"\x83\x41", "\x83\x61", true, false, false},  // the second bytes of double-byte characters are not letters
+        // Only A to Z fold: bytes 0xC0 to 0xDE are half-width katakana, not Latin-1 capitals.
+        {"\xC0", "\xE0\x40", true, false, false},
+        {"\xC0", "\xC0", false, false, true},
+        {"\xDE", "\xFE", false, false, false},
     };
     for (const Case& c : cases)
         EXPECT_EQ(c.match, FatFs::search_match(c.needle, c.text, c.substring, c.case_sensitive))
