@@ -46,5 +46,10 @@ else
         truncate -s 1474560 "$demo/A.img"
     fi
     export QUORIN_DRIVES=$demo
+    # The explorer shows a prepared drive at once: lay out and fill E: when
+    # it has no table yet (a drive that has one is left as it is).
+    if [ "$tool" = explorer ] && [ -e "$demo/E.img" ]; then
+        "$PWD/build/bin/make_demo_drive" E
+    fi
 fi
 exec "$program" "${args[@]}"

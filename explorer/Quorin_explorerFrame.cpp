@@ -108,9 +108,14 @@ Quorin_explorerFrame::Quorin_explorerFrame(wxWindow* parent, wxWindowID id) {
     ListContent = new wxListBrowser(SplitterWindow1, ID_LIST_CONTENT, wxPoint(171, 0), wxSize(497, 259),
                                     wxLC_EDIT_LABELS | wxWANTS_CHARS, wxDefaultValidator, _T("ID_LIST_CONTENT"));
     SplitterWindow1->SplitVertically(TreeCtrl1, ListContent);
-    SplitterWindow1->SetSashPosition(10);
+    // The sizes given to the panes are where they start; the splitters set
+    // their real extents. This toolkit would keep a given size as the
+    // pane's minimum and hold the sash there.
+    TreeCtrl1->SetMinSize(wxDefaultSize);
+    ListContent->SetMinSize(wxDefaultSize);
     ListCtrl1 = new wxListCtrl(SplitterWindow2, ID_LISTCTRL1, wxPoint(0, 263), wxSize(400, 84),
                                wxLC_REPORT | wxLC_SINGLE_SEL, wxDefaultValidator, _T("ID_LISTCTRL1"));
+    ListCtrl1->SetMinSize(wxDefaultSize);
     ListCtrl1->Hide();
     SplitterWindow2->SplitHorizontally(SplitterWindow1, ListCtrl1);
     FlexGridSizer1->Add(SplitterWindow2, 1, wxALL | wxEXPAND, kBorder);
@@ -162,8 +167,10 @@ Quorin_explorerFrame::Quorin_explorerFrame(wxWindow* parent, wxWindowID id) {
     StatusBar1->SetStatusStyles(1, styles);
     SetStatusBar(StatusBar1);
 
+    // Tools that show only their label: on this toolkit a tool without a
+    // bitmap still keeps room for one unless the bar shows no icons at all.
     ToolBar1 = new wxToolBar(this, ID_TOOLBAR1, wxDefaultPosition, wxDefaultSize,
-                             wxTB_HORIZONTAL | wxTB_TEXT | wxNO_BORDER, _T("ID_TOOLBAR1"));
+                             wxTB_HORIZONTAL | wxTB_TEXT | wxTB_NOICONS | wxNO_BORDER, _T("ID_TOOLBAR1"));
     ToolBarItem1 = ToolBar1->AddTool(idToolHome, _("Home"), wxNullBitmap, wxNullBitmap, wxITEM_NORMAL,
                                      wxEmptyString, wxEmptyString);
     ToolBar1->AddSeparator();
@@ -187,6 +194,9 @@ Quorin_explorerFrame::Quorin_explorerFrame(wxWindow* parent, wxWindowID id) {
     SetSizer(FlexGridSizer1);
     Layout();
     Centre(wxBOTH);
+    // The tree pane starts 10 pixels wide and keeps its width (sash gravity
+    // 0), until the user drags the sash.
+    SplitterWindow1->SetSashPosition(10);
 
     Connect(ID_CHOICE1, wxEVT_COMMAND_CHOICE_SELECTED, wxCommandEventHandler(Quorin_explorerFrame::OnDiskSelected));
     Connect(ID_TEXTCTRL1, wxEVT_COMMAND_TEXT_ENTER, wxCommandEventHandler(Quorin_explorerFrame::OnPathEnter));

@@ -1,5 +1,6 @@
 // The explorer's window at start-up.
 #include <wx/menu.h>
+#include <wx/splitter.h>
 
 #include "explorer_fixture.h"
 
@@ -18,4 +19,15 @@ TEST_F(ExplorerFixture, StartsWithNoDriveOpen) {
     EXPECT_FALSE(bulk_copy_enabled());
     EXPECT_EQ("Quorin flash floppy explorer", u8(frame->GetTitle()));
     EXPECT_EQ("/", u8(path_box()->GetValue()));
+}
+
+TEST_F(ExplorerFixture, TreePaneStartsTenPixelsWideAndKeepsItsWidth) {
+    start();
+    pump_events(std::chrono::milliseconds(200));
+    auto* inner = dynamic_cast<wxSplitterWindow*>(wxWindow::FindWindowByName("ID_SPLITTERWINDOW1", frame));
+    ASSERT_NE(nullptr, inner);
+    EXPECT_EQ(10, inner->GetSashPosition());
+    frame->SetSize(wxSize(1000, 700));
+    pump_events(std::chrono::milliseconds(200));
+    EXPECT_EQ(10, inner->GetSashPosition());
 }
