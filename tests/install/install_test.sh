@@ -1,0 +1,97 @@
+#!/usr/bin/env bash
+# An install into a temporary prefix runs from there: cmake --install of the
+# build folder, then every program is checked as a user's desktop would start
+# it, from its link in bin/ in another working directory, with the build
+# folder of no use to it.
+#   install_test.sh BUILD_DIR SOURCE_DIR PROGRAM...   (under an X server)
+set -euo pipefail
+build=$1 source=$2
+shift 2
+work=$(mktemp -d)
+pids=()
+cleanup() {
+    for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+    rm -rf "$work"
+}
+trap cleanup EXIT
+fail() { echo "FAIL: $*" >&2; exit 1; }
+
+prefix=$work/usr
+app=$prefix/lib/quorin
+cmake --install "$build" --prefix "$prefix" >"$work/install.log" || { cat "$work/install.log"; fail "cmake --install"; }
+
+our_libs=(libplatform.so libdiskio.so libzonemap.so)
+[ -e "$build/bin/libfatfs.so" ] && our_libs+=(libfatfs.so)
+for lib in "${our_libs[@]}"; do [ -f "$app/$lib" ] || fail "$lib is not in $app"; done
+
+# Every installed file that the loader reads finds our libraries next to
+# itself through RUNPATH $ORIGIN, and nothing points into the build folder.
+for file in "$app"/*; do
+    [ -f "$file" ] && [ -x "$file" ] || [[ $file == *.so ]] || continue
+    runpath=$(readelf -d "$file" | sed -n 's/.*(RUNPATH).*\[\(.*\)\].*/\1/p')
+    [ "$runpath" = '$ORIGIN' ] || fail "$file has RUNPATH '$runpath'"
+    out=$(ldd "$file")
+    ! grep -q "not found" <<<"$out" || fail "$file: $(grep "not found" <<<"$out")"
+    for lib in "${our_libs[@]}"; do
+        line=$(grep "^[[:space:]]*$lib " <<<"$out" || true)
+        [ -z "$line" ] || [[ $line == *"=> $app/$lib "* ]] || fail "$file loads $line"
+    done
+done
+
+# The helper sits beside the programs, not on PATH, and runs: with a drive
+# folder that holds no drive it has nothing to show and exits 1, where a
+# loader failure would be 127.
+[ -x "$app/explorer" ] || fail "the explorer helper is not in $app"
+[ ! -e "$prefix/bin/explorer" ] || fail "the explorer helper is in bin/"
+mkdir "$work/drives"
+status=0
+(cd / && QUORIN_DRIVES=$work/drives "$app/explorer" E:) || status=$?
+[ "$status" -eq 1 ] || fail "the installed explorer helper exited with $status"
+
+# The explorer's list icons are next to it, where it looks when the working
+# directory has none.
+if [[ " $* " == *" Quorin_explorer "* ]] && [ -d "$source/explorer/ico" ]; then
+    for icon in "$source"/explorer/ico/*.png; do
+        cmp -s "$icon" "$app/ico/$(basename "$icon")" || fail "$(basename "$icon") is not in $app/ico"
+    done
+fi
+
+for program in "$@"; do
+    name=quorin-${program#Quorin_}
+    link=$prefix/bin/$program
+    [ -L "$link" ] && [ "$(readlink -f "$link")" = "$(readlink -f "$app/$program")" ] ||
+        fail "$link does not lead to $app/$program"
+
+    # Its desktop entry starts the installed copy and names an installed icon.
+    entry=$prefix/share/applications/$name.desktop
+    [ -f "$entry" ] || fail "no $entry"
+    grep -qx "Exec=\"$link\"" "$entry" || fail "$entry: $(grep ^Exec= "$entry")"
+    grep -qx "Icon=$name" "$entry" || fail "$entry: $(grep ^Icon= "$entry")"
+    grep -qx "Type=Application" "$entry" || fail "$entry has no Type=Application"
+    for size in 48 128; do
+        icon=$prefix/share/icons/hicolor/${size}x${size}/apps/$name.png
+        [ "$(identify -format '%wx%h' "$icon" 2>/dev/null)" = "${size}x${size}" ] || fail "no ${size}x${size} $icon"
+    done
+
+    # Started through its link from another folder, it opens its window with
+    # our libraries loaded from the prefix.
+    (cd / && QUORIN_DRIVES=$work/drives exec "$link" >"$work/$program.log" 2>&1) &
+    pid=$!
+    pids+=("$pid")
+    shown=""
+    for _ in $(seq 600); do
+        kill -0 "$pid" 2>/dev/null || { cat "$work/$program.log"; fail "$program ended before showing a window"; }
+        shown=$(xdotool search --onlyvisible --pid "$pid" 2>/dev/null || true)
+        [ -n "$shown" ] && break
+        sleep 0.1
+    done
+    [ -n "$shown" ] || fail "$program showed no window"
+    maps=$(cat "/proc/$pid/maps")
+    for lib in libplatform.so libzonemap.so; do
+        grep -q " $app/$lib\$" <<<"$maps" || fail "$program did not load $app/$lib"
+    done
+    ! grep -qF "$(readlink -f "$build")/" <<<"$maps" || fail "$program loaded files of the build folder"
+    kill "$pid"
+    wait "$pid" 2>/dev/null || true
+    echo "$program: runs from $prefix"
+done
