@@ -1,9 +1,22 @@
 // The list browser's commands: clipboard, paste, delete, rename, new folder,
 // format one floppy, copy the selection to the PC; the keys and the popup
 // menus that reach them; the main window's "Copy to disk..." command.
+//
+// Every command starts with the list fill ended and the FAT access object at
+// the folder on show (RestorePlace), gathers the entries it acts on ("." and
+// ".." never among them), makes its library calls and then re-reads the list
+// once.
+#include <wx/dirdlg.h>
+#include <wx/menu.h>
 #include <wx/msgdlg.h>
 
+#include <algorithm>
+#include <cstdio>
+#include <memory>
+
+#include "FatAccess.h"
 #include "Quorin_explorerFrame.h"
+#include "WxText.h"
 #include "wxListBrowser.h"
 
 const long wxListBrowser::ID_POPUP_COPY_TO_DISK = wxNewId();
@@ -15,6 +28,47 @@ const long wxListBrowser::ID_POPUP_COPY = wxNewId();
 const long wxListBrowser::ID_POPUP_PASTE = wxNewId();
 const long wxListBrowser::ID_POPUP_NEW_FOLDER = wxNewId();
 const long wxListBrowser::ID_POPUP_FORMAT_FLOPPY = wxNewId();
+
+namespace {
+
+bool is_dot_entry(const FILEINFO& entry) { return entry.name == "." || entry.name == ".."; }
+
+void error_box(const wxString& text, wxWindow* parent) { wxMessageBox(text, "Error", wxOK | wxICON_ERROR, parent); }
+
+// Yes/No with the warning icon; true for Yes.
+bool ask(const wxString& text, const wxString& caption, wxWindow* parent) {
+    return wxMessageBox(text, caption, wxYES_NO | wxICON_EXCLAMATION, parent) == wxYES;
+}
+
+// The library's text for the failure just seen, or, when it set none, the
+// explorer's own.
+wxString failure_text(FatFs& fs, const std::string& own) {
+    std::string text = fs.GetLastErrorString();
+    return wx_from_system(text.empty() ? own : text);
+}
+
+// The folder names of an absolute flash-drive path, each with the path up to
+// it: "/3/a/b" gives "/3", "/3/a", "/3/a/b".
+std::vector<std::string> path_prefixes(const std::string& path) {
+    std::vector<std::string> out;
+    std::string walked;
+    size_t at = 0;
+    while (at < path.size()) {
+        while (at < path.size() && path[at] == '/') ++at;
+        if (at >= path.size()) break;
+        size_t end = path.find('/', at);
+        if (end == std::string::npos) end = path.size();
+        walked += "/" + path.substr(at, end - at);
+        out.push_back(walked);
+        at = end;
+    }
+    return out;
+}
+
+const char kSameFolder[] = "Source and destination folder is same. Please select a different folder";
+const char kDeleteQuestion[] = "Are you sure want to delete selected file(s)?";
+
+}  // namespace
 
 void wxListBrowser::SetClipboard(const std::vector<FILEINFO>& entries, bool cut) {
     clipboard_folder.clear();
@@ -30,26 +84,310 @@ void wxListBrowser::GetSelectedEntries(std::vector<FILEINFO>& out) {
     }
 }
 
-void wxListBrowser::Paste() {}
+std::vector<FILEINFO> wxListBrowser::CommandEntries() {
+    std::vector<FILEINFO> entries;
+    GetSelectedEntries(entries);
+    entries.erase(std::remove_if(entries.begin(), entries.end(), is_dot_entry), entries.end());
+    return entries;
+}
 
-void wxListBrowser::DeleteSelected() {}
+void wxListBrowser::TakeClipboard(bool cut) {
+    clipboard = CommandEntries();
+    clipboard_cut = cut;
+    clipboard_folder = fs->GetPath();
+}
 
-void wxListBrowser::NewFolder() {}
+void wxListBrowser::ClearClipboard() {
+    clipboard_folder.clear();
+    clipboard.clear();
+    clipboard_cut = false;
+}
 
-void wxListBrowser::CopySelectedToDisk() {}
+void wxListBrowser::Paste() {
+    std::vector<FILEINFO> selected = CommandEntries();
+    std::string target = fs->GetPath();
+    if (selected.size() == 1 && selected[0].is_directory) target += "/" + selected[0].name;
+    std::vector<std::string> target_chain = path_prefixes(target);
 
-void wxListBrowser::OnEndLabelEdit(wxListEvent& event) {}
+    for (size_t i = 0; i < clipboard.size(); ++i) {
+        const FILEINFO& entry = clipboard[i];
+        if (is_dot_entry(entry)) continue;
+        std::string source = clipboard_folder + "/" + entry.name;
+        std::string dest = target + "/" + FatFs::path_get_filename(entry.name);
+        // Onto itself, or a folder into itself or below it.
+        bool same = fs->IsSameEntry(source, dest);
+        if (entry.is_directory)
+            for (const std::string& folder : target_chain) same = same || fs->IsSameEntry(source, folder);
+        if (same) {
+            error_box(kSameFolder, this);
+            return;
+        }
+        // A source that has gone (a cut pasted before) is not copied: the
+        // folder copy would make an empty folder in its name.
+        if (entry.is_directory && !fs->IsDirectory(source)) {
+            error_box(wx_from_system("Could not copy \"" + source + "\": the folder is not there"), this);
+            continue;
+        }
+        // Whatever a failed copy leaves is removed only when it was not there before.
+        bool dest_was_there = fs->IsDirectory(dest) || fs->CheckFileExists(dest);
+        auto copy = [&](bool overwrite) {
+            fs->SetLastErrorString("");
+            return entry.is_directory ? fs->CopyFolderInternal(source, dest, overwrite)
+                                      : fs->CopyFileInternal(source, dest, overwrite);
+        };
+        std::string own_failure = "Could not copy \"" + source + "\" to \"" + dest + "\"";
+        if (!copy(false)) {
+            if (fs->GetLastErrorCode() == ERR_TARGET_EXISTS) {
+                wxString question = (entry.is_directory ? "Folder \"" : "File \"") + wx_from_system(source) +
+                                    "\" already exists. Do you want to overwrite it?";
+                if (!ask(question, "Warning", this)) continue;
+                if (!copy(true)) {
+                    error_box(failure_text(*fs, own_failure), this);
+                    continue;
+                }
+            } else {
+                error_box(failure_text(*fs, own_failure), this);
+                if (!dest_was_there) fs->Delete(dest);
+                continue;
+            }
+        }
+        if (clipboard_cut) {
+            fs->SetLastErrorString("");
+            if (!fs->Delete(source)) error_box(failure_text(*fs, "Could not delete \"" + source + "\""), this);
+        }
+    }
+}
 
+void wxListBrowser::DeleteSelected() {
+    if (!RestorePlace(false) || fs->GetPath() == "/") return;
+    for (const FILEINFO& entry : CommandEntries()) {
+        if (!fs->Delete(entry.name)) {
+            error_box("Could not delete file", this);
+            return;
+        }
+    }
+    Navigate(".");
+}
+
+void wxListBrowser::NewFolder() {
+    if (!RestorePlace(false)) return;
+    if (fs->GetFreeSpace() == 0) {
+        error_box("Not enough free space to create a folder", this);
+        return;
+    }
+    if (fs->MakeDirectory("new_dir")) return;
+    for (int i = 0; i < 100; ++i) {
+        char name[32];
+        std::snprintf(name, sizeof name, "new_dir_%d", i);
+        if (fs->MakeDirectory(name)) return;
+    }
+}
+
+void wxListBrowser::CopySelectedToDisk() {
+    std::vector<FILEINFO> entries = CommandEntries();
+    if (entries.empty()) {
+        wxMessageBox("Select some files first", "Error", wxOK | wxCENTRE, this);
+        return;
+    }
+    if (!RestorePlace(false)) return;
+    wxDirDialog dialog(this, "Save files to disk", wxEmptyString, wxDD_DEFAULT_STYLE);
+    if (dialog.ShowModal() != wxID_OK) return;
+    wxString chosen = dialog.GetPath();
+    if (!chosen.EndsWith("/") && !chosen.EndsWith("\\")) chosen += "/";
+    std::string folder;
+    // A folder whose name has no form in the drive's code page cannot be
+    // written to: converted anyway it would name another folder.
+    if (dialog.GetPath().empty() || !system_from_wx(chosen, folder)) {
+        error_box("The folder \"" + dialog.GetPath() + "\" cannot be used as a destination; please choose another",
+                  this);
+        return;
+    }
+    for (const FILEINFO& entry : entries) {
+        if (entry.is_directory)
+            CopyFolderToDisk(folder, entry);
+        else
+            CopyFileToDisk(folder, entry);
+    }
+}
+
+void wxListBrowser::FormatSelectedFloppy() {
+    if (!ask("Are you sure want to format selected floppy? All data will be erased", "Format floppy", this)) return;
+    std::vector<FILEINFO> selected = CommandEntries();
+    if (selected.empty() || fs->GetPath() != "/") return;
+    unsigned long long n = StrToU64(selected[0].name, 10);
+    char label[32];
+    std::snprintf(label, sizeof label, "FLOPPY%d", static_cast<int>(n));
+    if (!fs->FormatPartition(static_cast<int>(n), false, label))
+        wxMessageBox("An error occured while trying to format a floppy", "Format floppy", wxOK | wxICON_ERROR, this);
+}
+
+void wxListBrowser::OnEndLabelEdit(wxListEvent& event) {
+    if (event.IsEditCancelled()) return;  // Escape: nothing, whatever the label says
+    if (!RestorePlace(false)) return;
+    std::vector<FILEINFO> selected;
+    GetSelectedEntries(selected);
+    if (selected.empty()) {
+        error_box("No file selected", this);
+        return;
+    }
+    const std::string& old_name = selected[0].name;
+    std::string label;
+    bool convertible = system_from_wx(event.GetLabel(), label);
+    if (convertible && (label.empty() || label == old_name)) return;
+    // The floppies are named by their numbers and ".." is no entry of its own.
+    if (!convertible || fs->GetPath() == "/" || is_dot_entry(selected[0])) {
+        event.Veto();
+        error_box("Could not rename file", this);
+        return;
+    }
+    std::string in_floppy = fs->GetInFloppyPath();
+    if (!fs->Rename(old_name, in_floppy + "/" + label)) {
+        error_box("Could not rename file", this);  // the row keeps the typed text
+        return;
+    }
+    // The list is read anew; the control must not write the label into a row
+    // of the new list.
+    event.Veto();
+    Navigate(".");
+}
+
+void wxListBrowser::OnKeyDown(wxKeyEvent& event) {
+    int key = event.GetKeyCode();
+    bool ctrl = event.ControlDown();
+    bool letter = key == 'C' || key == 'c' || key == 'X' || key == 'x' || key == 'V' || key == 'v';
+    bool paste = ctrl && (key == 'V' || key == 'v');
+    // The keys that re-read the list in every case cut the fill short.
+    if (!RestorePlace(key == WXK_BACK || paste)) {
+        if (!letter) event.Skip();
+        return;
+    }
+    bool at_root = fs->GetPath() == "/";
+    if (key == WXK_BACK) {
+        Navigate("..");
+    } else if (key == WXK_DELETE) {
+        if (!at_root && ask(kDeleteQuestion, "Delete files", this)) DeleteSelected();
+    } else if (key == WXK_F2) {
+        if (!at_root) {
+            long row = GetNextItem(-1, wxLIST_NEXT_ALL, wxLIST_STATE_SELECTED);
+            if (row != -1) EditLabel(row);
+            return;
+        }
+    } else if (letter) {
+        if (ctrl && (key == 'C' || key == 'c')) TakeClipboard(false);
+        if (ctrl && (key == 'X' || key == 'x')) TakeClipboard(true);
+        if (paste) {
+            Paste();
+            Navigate(".");
+        }
+    } else {
+        event.Skip();
+    }
+    // current_path, not the library's path: a fill may run by now.
+    NotifySync(current_path);
+}
+
+wxMenu* wxListBrowser::MakeItemMenu() {
+    wxMenu* menu = new wxMenu();
+    menu->Append(ID_POPUP_COPY_TO_DISK, "Copy to disk", wxEmptyString);
+    if (current_path != "/") {
+        menu->Append(ID_POPUP_CUT, "Cut", wxEmptyString);
+        menu->Append(ID_POPUP_COPY, "Copy", wxEmptyString);
+        std::vector<FILEINFO> selected = CommandEntries();
+        if (!clipboard.empty() && selected.size() == 1 && selected[0].is_directory)
+            menu->Append(ID_POPUP_PASTE, "Paste", wxEmptyString);
+        menu->AppendSeparator();
+        menu->Append(ID_POPUP_RENAME, "Rename", wxEmptyString);
+        menu->Append(ID_POPUP_DELETE, "Delete", wxEmptyString);
+    } else {
+        menu->AppendSeparator();
+        menu->Append(ID_POPUP_FORMAT_FLOPPY, "Format floppy", wxEmptyString);
+    }
+    return menu;
+}
+
+wxMenu* wxListBrowser::MakeBackgroundMenu() {
+    if (GetSelectedItemCount() > 0 || current_path == "/" || !fs || !fs->IsOpen()) return nullptr;
+    wxMenu* menu = new wxMenu();
+    menu->Append(ID_POPUP_COPY_FILES_HERE, "Copy files here...", wxEmptyString);
+    if (!clipboard.empty()) menu->Append(ID_POPUP_PASTE, "Paste", wxEmptyString);
+    menu->AppendSeparator();
+    menu->Append(ID_POPUP_NEW_FOLDER, "New folder", wxEmptyString);
+    return menu;
+}
+
+void wxListBrowser::ShowPopup(wxMenu* menu) {
+    std::unique_ptr<wxMenu> owned(menu);
+    menu->Connect(wxEVT_COMMAND_MENU_SELECTED, wxCommandEventHandler(wxListBrowser::OnPopupMenu), nullptr, this);
+    PopupMenu(menu);
+}
+
+// The item menu comes from the context-menu event (OnContextMenu): this
+// toolkit sends both for a click on an item, and one click gets one menu.
 void wxListBrowser::OnItemRightClick(wxListEvent& event) { event.Skip(); }
 
-void wxListBrowser::OnKeyDown(wxKeyEvent& event) { event.Skip(); }
+void wxListBrowser::OnBackgroundRightClick(wxCommandEvent& event) {
+    wxMenu* menu = MakeBackgroundMenu();
+    if (!menu) {
+        event.Skip();
+        return;
+    }
+    ShowPopup(menu);
+}
 
-void wxListBrowser::OnBackgroundRightClick(wxCommandEvent& event) { event.Skip(); }
+void wxListBrowser::OnContextMenu(wxContextMenuEvent& event) {
+    // A menu key gives no position: the menu is then about the selection.
+    bool on_item;
+    if (event.GetPosition() == wxDefaultPosition) {
+        on_item = GetSelectedItemCount() > 0;
+    } else {
+        int flags = 0;
+        HitTest(ScreenToClient(event.GetPosition()), flags);
+        on_item = (flags & wxLIST_HITTEST_ONITEM) != 0;
+    }
+    wxMenu* menu = on_item ? MakeItemMenu() : MakeBackgroundMenu();
+    if (!menu) {
+        event.Skip();
+        return;
+    }
+    ShowPopup(menu);
+}
 
-void wxListBrowser::OnContextMenu(wxContextMenuEvent& event) { event.Skip(); }
+void wxListBrowser::OnPopupMenu(wxCommandEvent& event) {
+    long id = event.GetId();
+    bool rename = id == ID_POPUP_RENAME;
+    if (!RestorePlace(!rename)) return;
+    bool at_root = fs->GetPath() == "/";
+    if (id == ID_POPUP_DELETE) {
+        if (!at_root && ask(kDeleteQuestion, "Delete files", this)) DeleteSelected();
+    } else if (rename) {
+        if (!at_root) {
+            long row = GetNextItem(-1, wxLIST_NEXT_ALL, wxLIST_STATE_SELECTED);
+            if (row != -1) EditLabel(row);
+            return;
+        }
+    } else if (id == ID_POPUP_COPY_TO_DISK) {
+        CopySelectedToDisk();
+    } else if (id == ID_POPUP_COPY_FILES_HERE) {
+        CopyFilesFromDisk();
+    } else if (id == ID_POPUP_NEW_FOLDER) {
+        NewFolder();
+    } else if (id == ID_POPUP_COPY) {
+        TakeClipboard(false);
+    } else if (id == ID_POPUP_CUT) {
+        TakeClipboard(true);
+    } else if (id == ID_POPUP_PASTE) {
+        Paste();
+    } else if (id == ID_POPUP_FORMAT_FLOPPY) {
+        if (at_root) FormatSelectedFloppy();
+    }
+    // The folder on show, read again; a command's own re-read may have
+    // started a fill, so the library's path is not asked.
+    std::string path = current_path;
+    Navigate(wx_from_system(path));
+    NotifySync(current_path);
+}
 
-void wxListBrowser::OnPopupMenu(wxCommandEvent& event) {}
-
-void Quorin_explorerFrame::OnCopyToDisk(wxCommandEvent& event) {
+void Quorin_explorerFrame::OnCopyToDisk(wxCommandEvent&) {
     if (!DriveTest()) return;
+    ListContent->CopySelectedToDisk();
 }

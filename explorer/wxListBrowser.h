@@ -146,6 +146,9 @@ public:
     void DeleteSelected();
     void NewFolder();
     void CopySelectedToDisk();
+    // Empties the clipboard: its entries name places on the drive that was
+    // open when they were taken.
+    void ClearClipboard();
 
     // Copies between the PC and the floppies.
     void CopyFileToDisk(std::string folder, FILEINFO entry);
@@ -175,6 +178,22 @@ private:
     void TakeRows();
     // Starts the fill of listing.
     void StartListFill();
+
+    // The selected entries that a command acts on: "." and ".." are never
+    // among them, though they may be highlighted.
+    std::vector<FILEINFO> CommandEntries();
+    // Cut (cut true) or Copy: the clipboard becomes the entries a command
+    // acts on, taken from the library's folder.
+    void TakeClipboard(bool cut);
+    // "Format floppy": the first selected floppy, after the question.
+    void FormatSelectedFloppy();
+    // The popup menus for the current state; null when a right click on the
+    // background gets no menu. The caller owns the menu.
+    wxMenu* MakeItemMenu();
+    wxMenu* MakeBackgroundMenu();
+    // Shows a popup menu at the mouse, with its commands going to
+    // OnPopupMenu, and destroys it afterwards.
+    void ShowPopup(wxMenu* menu);
 
     SyncObj* sync_obj;                  // told the new path after each command; not owned
     FatFs* fs;                          // the main window's FAT access object; not owned

@@ -1,0 +1,356 @@
+// The list browser's commands, from the keys and the popup menus: cut, copy
+// and paste with the same-entry test and the overwrite question, delete,
+// rename, new folder, format one floppy, and the menus themselves.
+#include "commands_support.h"
+
+namespace {
+
+const char kSameFolder[] = "Source and destination folder is same. Please select a different folder";
+const char kDeleteQuestion[] = "Are you sure want to delete selected file(s)?";
+
+ExpectBox same_folder() { return ExpectBox(wxOK, kSameFolder, "Error", wxICON_ERROR); }
+ExpectBox delete_question(int answer) {
+    return ExpectBox(answer, kDeleteQuestion, "Delete files", wxYES_NO | wxICON_EXCLAMATION);
+}
+
+}  // namespace
+
+class Commands : public CommandsFixture {
+protected:
+    // A drive E: of 4 floppies of 1.44 MB, open in the window at "/".
+    void open_four() {
+        prepare("E.img", 4, kFloppy144);
+        start();
+        choose("E");
+        finish_fill();
+    }
+};
+
+TEST_F(Commands, PastingWhereTheEntriesLieIsRefused) {
+    open_four();
+    put(0, "a.txt", "a");
+    mtools("E.img", "mmd", 0, "::/d ::/d/inner");
+    go("/0");
+    // A file copied and pasted in its own folder.
+    select_names({"a.txt"});
+    press('C', true);
+    EXPECT_EQ("/0", clipboard_folder());
+    EXPECT_FALSE(clipboard_cut());
+    select_names({});
+    wxTEST_DIALOG(press('V', true), same_folder());
+    // The same with one selected folder that is the clipboard's folder
+    // itself: pasting d into d, or below it, never starts.
+    select_names({"d"});
+    press('C', true);
+    select_names({"d"});
+    wxTEST_DIALOG(press('V', true), same_folder());
+    go("/0/d");
+    select_names({"inner"});
+    wxTEST_DIALOG(press('V', true), same_folder());
+    EXPECT_EQ((Lines{"inner/"}), floppy_names(0, "d"));
+    EXPECT_EQ((Lines{}), floppy_names(0, "d/inner"));
+    EXPECT_EQ((Lines{"a.txt", "d/"}), floppy_names(0, ""));
+}
+
+TEST_F(Commands, ACutPastedOntoItselfByAnotherSpellingKeepsTheFile) {
+    open_four();
+    put(3, "a.txt", "the only copy");
+    mtools("E.img", "mmd", 3, "'::/Long folder name'");
+    put(3, "Long folder name/b.txt", "b");
+    // A search result, cut and pasted into the folder it lies in.
+    go("/3");
+    browser()->SetClipboard({FILEINFO{"/3/a.txt", false}}, true);
+    wxTEST_DIALOG(press('V', true), same_folder());
+    EXPECT_EQ("the only copy", read_back(3, "a.txt"));
+    // Cut in /3, pasted in /03: the same floppy by another number.
+    go("/3");
+    select_names({"a.txt"});
+    press('X', true);
+    go("/03");
+    wxTEST_DIALOG(press('V', true), same_folder());
+    EXPECT_EQ("the only copy", read_back(3, "a.txt"));
+    // Cut in the folder by its long name, pasted into it by its 8.3 alias.
+    go("/3/Long folder name");
+    select_names({"b.txt"});
+    press('X', true);
+    go("/3/LONGFO~1");
+    wxTEST_DIALOG(press('V', true), same_folder());
+    EXPECT_EQ("b", read_back(3, "Long folder name/b.txt"));
+}
+
+TEST_F(Commands, TheOverwriteQuestionAfterACutNoThenYes) {
+    open_four();
+    put(0, "a.txt", "moving");
+    put(1, "a.txt", "in the way");
+    go("/0");
+    select_names({"a.txt"});
+    press('X', true);
+    go("/1");
+    const std::string question = "File \"/0/a.txt\" already exists. Do you want to overwrite it?";
+    wxTEST_DIALOG(press('V', true), ExpectBox(wxNO, question, "Warning", wxYES_NO | wxICON_EXCLAMATION));
+    EXPECT_EQ("moving", read_back(0, "a.txt")) << "No: the source stays";
+    EXPECT_EQ("in the way", read_back(1, "a.txt")) << "No: the destination is unchanged";
+    wxTEST_DIALOG(press('V', true), ExpectBox(wxYES, question, "Warning", wxYES_NO | wxICON_EXCLAMATION));
+    EXPECT_EQ("moving", read_back(1, "a.txt"));
+    EXPECT_EQ("<missing>", read_back(0, "a.txt")) << "Yes: the source is deleted after the copy";
+    finish_fill();
+    EXPECT_EQ(Lines{"a.txt"}, row_names());
+
+    // A folder's question says "Folder": a file of the folder's name is in the way.
+    mtools("E.img", "mmd", 0, "::/d");
+    put(2, "d", "a file named d");
+    go("/0");
+    select_names({"d"});
+    press('C', true);
+    go("/2");
+    wxTEST_DIALOG(press('V', true), ExpectBox(wxNO, "Folder \"/0/d\" already exists. Do you want to overwrite it?",
+                                              "Warning", wxYES_NO | wxICON_EXCLAMATION));
+    EXPECT_EQ("a file named d", read_back(2, "d"));
+}
+
+TEST_F(Commands, ACutPastedTwiceFindsItsSourcesGoneAndCreatesNothing) {
+    open_four();
+    put(0, "a.txt", "a");
+    put(0, "b.txt", "b");
+    mtools("E.img", "mmd", 0, "::/d");
+    go("/0");
+    select_names({"a.txt", "b.txt", "d"});
+    press('X', true);
+    go("/1");
+    press('V', true);
+    EXPECT_EQ((Lines{"a.txt", "b.txt", "d/"}), floppy_names(1, ""));
+    EXPECT_EQ(Lines{}, floppy_names(0, ""));
+    go("/2");
+    // The library sets no text for these failures: the boxes name what failed.
+    wxTEST_DIALOG(press('V', true),
+                  ExpectBox(wxOK, "Could not copy \"/0/a.txt\" to \"/2/a.txt\"", "Error", wxICON_ERROR),
+                  ExpectBox(wxOK, "Could not copy \"/0/b.txt\" to \"/2/b.txt\"", "Error", wxICON_ERROR),
+                  ExpectBox(wxOK, "Could not copy \"/0/d\": the folder is not there", "Error", wxICON_ERROR));
+    EXPECT_EQ(Lines{}, floppy_names(2, ""));
+    EXPECT_EQ(3u, clipboard().size()) << "a paste leaves the clipboard as it is";
+    EXPECT_TRUE(clipboard_cut());
+}
+
+TEST_F(Commands, AFailedCopyRemovesOnlyWhatItCreated) {
+    prepare("E.img", 2, kFloppy720);
+    put(0, "a.txt", "a");
+    put(0, "big.bin", text_of_pattern(500000));
+    mtools("E.img", "mmd", 1, "::/a.txt");  // a folder in the way of the file a.txt
+    put(1, "filler.bin", text_of_pattern(400000));
+    start();
+    choose("E");
+    go("/0");
+    select_names({"a.txt", "big.bin"});
+    press('C', true);
+    go("/1");
+    // The folder was there before the paste: it stays. The big file does
+    // not fit: what the attempt made of it is removed.
+    wxTEST_DIALOG(press('V', true),
+                  ExpectBox(wxOK, "Could not copy \"/0/a.txt\" to \"/1/a.txt\"", "Error", wxICON_ERROR),
+                  ExpectBox(wxOK, "Not enough space to write all data to floppy", "Error", wxICON_ERROR));
+    EXPECT_EQ((Lines{"a.txt/", "filler.bin"}), floppy_names(1, ""));
+}
+
+TEST_F(Commands, CopyingAFloppyAtTheTopMakesAFolderOfItAndCuttingItCannotDeleteTheRoot) {
+    open_four();
+    put(3, "f.txt", "f");
+    mtools("E.img", "mmd", 3, "::/sub");
+    put(3, "sub/g.txt", "g");
+    go("/");
+    select_names({"3"});
+    press('C', true);
+    EXPECT_EQ("/", clipboard_folder());
+    go("/0");
+    press('V', true);
+    EXPECT_EQ((Lines{"f.txt", "sub/"}), floppy_names(0, "3"));
+    EXPECT_EQ("g", read_back(0, "3/sub/g.txt"));
+    // Ctrl+V at "/" with a floppy selected pastes into that floppy's root.
+    go("/");
+    select_names({"3"});
+    press('X', true);
+    select_names({"2"});
+    wxTEST_DIALOG(press('V', true),
+                  ExpectBox(wxOK, "Could not delete \"//3\"", "Error", wxICON_ERROR));
+    EXPECT_EQ((Lines{"f.txt", "sub/"}), floppy_names(2, "3"));
+    EXPECT_EQ((Lines{"f.txt", "sub/"}), floppy_names(3, ""));
+}
+
+TEST_F(Commands, MovingAFolderThatHoldsFilesCopiesItAndSaysTheSourceStays) {
+    open_four();
+    mtools("E.img", "mmd", 0, "::/d");
+    put(0, "d/a.txt", "a");
+    go("/0");
+    select_names({"d"});
+    press('X', true);
+    go("/1");
+    wxTEST_DIALOG(press('V', true), ExpectBox(wxOK, "Could not delete \"/0/d\"", "Error", wxICON_ERROR));
+    EXPECT_EQ("a", read_back(1, "d/a.txt"));
+    EXPECT_EQ("a", read_back(0, "d/a.txt"));
+}
+
+TEST_F(Commands, TwoSelectedEntriesOneAFolderPasteIntoTheFolderOnShow) {
+    open_four();
+    put(0, "a.txt", "a");
+    mtools("E.img", "mmd", 1, "::/d");
+    put(1, "e.txt", "e");
+    go("/0");
+    select_names({"a.txt"});
+    press('C', true);
+    go("/1");
+    select_names({"d", "e.txt"});
+    press('V', true);
+    EXPECT_EQ((Lines{"a.txt", "d/", "e.txt"}), floppy_names(1, ""));
+    // One selected folder is the target.
+    select_names({"d"});
+    press('V', true);
+    EXPECT_EQ((Lines{"a.txt"}), floppy_names(1, "d"));
+}
+
+TEST_F(Commands, DeleteAtTheTopDoesNothingAndSelectAllLeavesDotDotOut) {
+    open_four();
+    go("/");
+    select_names({"1"});
+    press(WXK_DELETE);  // no question at all
+    press(WXK_F2);
+    EXPECT_FALSE(browser()->GetEditControl()) << "no label edit at the floppy list";
+    popup(wxListBrowser::ID_POPUP_DELETE);
+    finish_fill();
+    EXPECT_EQ((Lines{"0", "1", "2", "3"}), row_names());
+
+    mtools("E.img", "mmd", 1, "::/d ::/d/e");
+    put(1, "d/a.txt", "a");
+    put(1, "d/e/b.txt", "b");
+    go("/1/d/e");
+    ASSERT_EQ((Lines{"..", "b.txt"}), row_names());
+    tool("Select all");
+    EXPECT_EQ(2, browser()->GetSelectedItemCount()) << "the row .. is highlighted too";
+    wxTEST_DIALOG(press(WXK_DELETE), delete_question(wxYES));
+    finish_fill();
+    EXPECT_EQ(Lines{".."}, row_names());
+    EXPECT_EQ((Lines{"a.txt", "e/"}), floppy_names(1, "d"));
+    // Copying ".." to the PC copies nothing at all.
+    tool("Select all");
+    std::string pc = pc_dir("pc");
+    wxTEST_DIALOG(tool("Copy to HDD..."), ExpectBox(wxOK, "Select some files first", "Error", wxOK | wxCENTRE));
+    EXPECT_EQ(Lines{}, pc_names(pc));
+}
+
+TEST_F(Commands, TheSecondOfThreeDeletesFailingEndsTheCommand) {
+    open_four();
+    put(1, "a.txt", "a");
+    mtools("E.img", "mmd", 1, "::/b");
+    put(1, "b/inside.txt", "i");
+    put(1, "c.txt", "c");
+    go("/1");
+    ASSERT_EQ((Lines{"a.txt", "b", "c.txt"}), row_names());
+    select_names({"a.txt", "b", "c.txt"});
+    wxTEST_DIALOG(press(WXK_DELETE), delete_question(wxYES),
+                  ExpectBox(wxOK, "Could not delete file", "Error", wxICON_ERROR));
+    EXPECT_EQ((Lines{"b/", "c.txt"}), floppy_names(1, ""));
+    EXPECT_EQ((Lines{"a.txt", "b", "c.txt"}), row_names()) << "not read again until the next re-read";
+    // No to the question deletes nothing; the menu re-reads in any case.
+    select_names({"c.txt"});
+    wxTEST_DIALOG(popup(wxListBrowser::ID_POPUP_DELETE), delete_question(wxNO));
+    finish_fill();
+    EXPECT_EQ((Lines{"b", "c.txt"}), row_names());
+}
+
+TEST_F(Commands, RenamingByTheLabel) {
+    open_four();
+    put(1, "a.txt", "a");
+    mtools("E.img", "mmd", 1, "::/d");
+    put(1, "d/x.txt", "x");
+    go("/1");
+    select_names({"a.txt"});
+    // The same name, an empty one, or an edit cancelled with Escape,
+    // whatever label it carries: nothing happens.
+    end_edit("a.txt");
+    end_edit("");
+    end_edit("escaped.txt", true);
+    EXPECT_EQ((Lines{"a.txt", "d/"}), floppy_names(1, ""));
+    end_edit("b.txt");
+    finish_fill();
+    EXPECT_EQ((Lines{"d", "b.txt"}), row_names()) << "the new name takes a new place in the folder";
+    EXPECT_EQ("a", read_back(1, "b.txt"));
+    // In a folder the new name is a path from the floppy's root.
+    go("/1/d");
+    select_names({"x.txt"});
+    end_edit("y.txt");
+    EXPECT_EQ((Lines{"y.txt"}), floppy_names(1, "d"));
+    // A name in use already.
+    put(1, "d/z.txt", "z");
+    go("/1/d");
+    select_names({"y.txt"});
+    wxTEST_DIALOG(end_edit("z.txt"), ExpectBox(wxOK, "Could not rename file", "Error", wxICON_ERROR));
+    // ".." and the floppies are not renamed.
+    select_names({".."});
+    wxTEST_DIALOG(end_edit("up"), ExpectBox(wxOK, "Could not rename file", "Error", wxICON_ERROR));
+    go("/");
+    select_names({"1"});
+    wxTEST_DIALOG(end_edit("9"), ExpectBox(wxOK, "Could not rename file", "Error", wxICON_ERROR));
+    select_names({});
+    wxTEST_DIALOG(end_edit("9"), ExpectBox(wxOK, "No file selected", "Error", wxICON_ERROR));
+    // F2 starts the edit of the first selected row.
+    go("/1");
+    select_names({"d"});
+    press(WXK_F2);
+    ASSERT_TRUE(browser()->GetEditControl());
+    EXPECT_EQ("d", u8(browser()->GetEditControl()->GetValue()));
+    browser()->EndEditLabel(true);
+}
+
+TEST_F(Commands, NewFolderTakesTheFirstFreeName) {
+    open_four();
+    mtools("E.img", "mmd", 1, "::/new_dir ::/new_dir_0");
+    go("/1");
+    popup(wxListBrowser::ID_POPUP_NEW_FOLDER);
+    EXPECT_EQ((Lines{"new_dir/", "new_dir_0/", "new_dir_1/"}), floppy_names(1, ""));
+    finish_fill();
+    EXPECT_EQ((Lines{"new_dir", "new_dir_0", "new_dir_1"}), row_names()) << "the menu reads the list again";
+}
+
+TEST_F(Commands, FormatFloppyTwelveGetsItsLabelAndAnEmptyFileSystem) {
+    prepare("E.img", 13, kFloppy720);
+    put(12, "a.txt", "a", "E.img");
+    mtools("E.img", "mmd", 12, "::/d");
+    put(11, "keep.txt", "k");
+    start();
+    choose("E");
+    go("/");
+    select_names({"12"});
+    wxTEST_DIALOG(popup(wxListBrowser::ID_POPUP_FORMAT_FLOPPY),
+                  ExpectBox(wxNO, "Are you sure want to format selected floppy? All data will be erased",
+                            "Format floppy", wxYES_NO | wxICON_EXCLAMATION));
+    EXPECT_EQ((Lines{"a.txt", "d/"}), floppy_names(12, ""));
+    select_names({"12"});  // the menu read the list again
+    wxTEST_DIALOG(popup(wxListBrowser::ID_POPUP_FORMAT_FLOPPY),
+                  ExpectBox(wxYES, "Are you sure want to format selected floppy? All data will be erased",
+                            "Format floppy", wxYES_NO | wxICON_EXCLAMATION));
+    EXPECT_EQ(Lines{}, floppy_names(12, ""));
+    std::string label = mtools("E.img", "mlabel", 12, "-s ::");
+    EXPECT_EQ(" Volume label is FLOPPY12   \n", label);
+    EXPECT_EQ((Lines{"keep.txt"}), floppy_names(11, ""));
+    finish_fill();
+    go("/12");
+    EXPECT_EQ(Lines{}, row_names()) << "the explorer sees the new, empty floppy";
+}
+
+TEST_F(Commands, ACutOnOneDriveIsNotPastedOnAnotherOpenedAfterIt) {
+    prepare("E.img", 2, kFloppy144);
+    prepare("F.img", 2, kFloppy144);
+    put(0, "a.txt", "on E", "E.img");
+    put(0, "a.txt", "on F", "F.img");
+    start();
+    choose("E");
+    go("/0");
+    select_names({"a.txt"});
+    press('X', true);
+    ASSERT_EQ(1u, clipboard().size());
+    choose("F");
+    finish_fill();
+    EXPECT_EQ(0u, clipboard().size());
+    go("/1");
+    press('V', true);
+    EXPECT_EQ("on F", read_back(0, "a.txt", "F.img"));
+    EXPECT_EQ(Lines{}, floppy_names(1, "", "F.img"));
+}

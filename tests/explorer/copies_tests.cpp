@@ -1,0 +1,305 @@
+// Copies between the PC and the floppies: floppy files and folders into PC
+// folders (compared with what mtools copies out of the same floppy), PC files
+// into floppy folders with the overwrite question, and the damaged or hostile
+// floppies and full PC disks that must end in a box, never outside the folder
+// the user chose.
+#include <sys/resource.h>
+
+#include <csignal>
+
+#include "WxText.h"
+#include "commands_support.h"
+
+namespace {
+
+// A 1.44 MB floppy: root folder at sector 19, cluster 2 at sector 33.
+constexpr uint64_t kRootSector = 19;
+constexpr uint64_t kFirstDataSector = 33;
+
+uint16_t le16(const std::vector<uint8_t>& b, size_t at) { return static_cast<uint16_t>(b[at] | b[at + 1] << 8); }
+
+// The offset of the entry with the 8.3 name (11 bytes, blank padded) among
+// the 32-byte entries of dir; npos when there is none.
+size_t entry_offset(const std::vector<uint8_t>& dir, const char* name) {
+    for (size_t at = 0; at + 32 <= dir.size(); at += 32)
+        if (std::equal(name, name + 11, dir.begin() + static_cast<long>(at))) return at;
+    return std::string::npos;
+}
+
+std::string text_of(const std::vector<uint8_t>& bytes) { return std::string(bytes.begin(), bytes.end()); }
+
+}  // namespace
+
+class Copies : public CommandsFixture {
+protected:
+    // Where floppy n's sector s lies in E.img.
+    uint64_t sector_offset(int floppy, uint64_t sector) {
+        MyPartitionTable pt;
+        EXPECT_TRUE(pt.OpenDisk("E"));
+        uint64_t start = pt.GetEntry(floppy)->start_sector;
+        pt.CloseDisk();
+        return (start + sector) * 512;
+    }
+    // Overwrites the size field of a root-folder entry of floppy n.
+    void claim_size(int floppy, const char* short_name, uint32_t size) {
+        uint64_t root = sector_offset(floppy, kRootSector);
+        auto entries = fixtures::read_bytes(folder.file("E.img"), root, 14 * 512);
+        size_t at = entry_offset(entries, short_name);
+        ASSERT_NE(std::string::npos, at) << short_name;
+        fixtures::write_bytes(folder.file("E.img"), root + at + 28,
+                              {static_cast<uint8_t>(size), static_cast<uint8_t>(size >> 8),
+                               static_cast<uint8_t>(size >> 16), static_cast<uint8_t>(size >> 24)});
+    }
+};
+
+TEST_F(Copies, AFloppyFolderTreeLandsOnThePcAsMtoolsCopiesIt) {
+    prepare("E.img", 3, kFloppy144);
+    mtools("E.img", "mmd", 1, "::/docs ::/docs/sub ::/docs/sub/deeper ::/docs/empty");
+    put(1, "docs/a.txt", "alpha\r\nline two\r\n");  // line ends stay as they are
+    put(1, "docs/Long file name.text", text_of(fixtures::pattern(70000, 3)));
+    put(1, "docs/sub/b.bin", text_of(fixtures::pattern(5000, 7)));
+    put(1, "docs/sub/deeper/c", "");  // an empty file, and a name without a dot
+    put(1, "top.txt", "top");
+    start();
+    choose("E");
+    go("/1");
+    select_names({"docs", "top.txt"});
+    std::string ours = pc_dir("ours");
+    wxTEST_DIALOG(menu("&File", "Copy to disk..."), ExpectDirDialog(ours, frame));
+    std::string theirs = pc_dir("theirs");
+    mtools("E.img", "mcopy", 1, "-s -n ::/docs ::/top.txt '" + theirs + "'");
+    EXPECT_EQ(0, fixtures::run("diff -r '" + ours + "' '" + theirs + "'")) << "the trees differ";
+    EXPECT_EQ((Lines{"Long file name.text", "a.txt", "empty", "sub"}), pc_names(ours + "/docs"));
+    EXPECT_EQ("", pc_content(ours + "/docs/sub/deeper/c"));
+    EXPECT_EQ("/1", drive().GetPath()) << "the library is back at the folder on show";
+    EXPECT_EQ("/1", current_path());
+
+    // A whole floppy from the floppy list: a PC folder named by its number.
+    go("/");
+    select_names({"1"});
+    std::string whole = pc_dir("whole");
+    wxTEST_DIALOG(tool("Copy to HDD..."), ExpectDirDialog(whole, frame));
+    EXPECT_EQ(Lines{"1"}, pc_names(whole));
+    EXPECT_EQ(0, fixtures::run("diff -r '" + whole + "/1' '" + theirs + "'")) << "the floppy's tree differs";
+    EXPECT_EQ("/", drive().GetPath());
+}
+
+TEST_F(Copies, APcFileOfTheSameNameIsReplacedAndAFolderMayEndInASlash) {
+    prepare("E.img", 2, kFloppy144);
+    put(1, "a.txt", "from the floppy");
+    start();
+    choose("E");
+    go("/1");
+    std::string pc = pc_dir("pc");
+    pc_file("pc/a.txt", "an older and longer text on the PC");
+    drive().ChangeDirectory("/1");
+    // No question: the PC file is replaced.
+    browser()->CopyFileToDisk(pc + "/", FILEINFO{"a.txt", false});
+    EXPECT_EQ("from the floppy", pc_content(pc + "/a.txt"));
+    // A folder handed in with "/" at its end gets no second one in between.
+    mtools("E.img", "mmd", 1, "::/d");
+    put(1, "d/b.txt", "b");
+    drive().ChangeDirectory("/1");  // mounts the floppy afresh, as mtools changed it
+    browser()->CopyFolderToDisk(pc + "/", FILEINFO{"d", true});
+    EXPECT_EQ("b", pc_content(pc + "/d/b.txt"));
+    EXPECT_EQ((Lines{"a.txt", "d"}), pc_names(pc));
+    // A file is no folder and a folder no file: neither routine copies the other.
+    browser()->CopyFileToDisk(pc + "/", FILEINFO{"d", true});
+    browser()->CopyFolderToDisk(pc + "/", FILEINFO{"a.txt", false});
+    EXPECT_EQ((Lines{"a.txt", "d"}), pc_names(pc));
+}
+
+TEST_F(Copies, SearchResultsGoToThePcUnderTheirOwnNamesThroughTheWindowsTwins) {
+    prepare("E.img", 3, kFloppy144);
+    mtools("E.img", "mmd", 2, "::/x ::/x/found ::/x/found/in");
+    put(2, "x/found/in/f.txt", "f");
+    put(2, "x/g.txt", "g");
+    start();
+    choose("E");
+    finish_fill();
+    std::string pc = pc_dir("pc");
+    frame->CopyFolderToDisk(pc, FILEINFO{"/2/x/found", true});
+    frame->CopyFileToDisk(pc + "/", FILEINFO{"/2/x/g.txt", false});
+    EXPECT_EQ((Lines{"found", "g.txt"}), pc_names(pc));
+    EXPECT_EQ("f", pc_content(pc + "/found/in/f.txt"));
+    // The twins report to the window.
+    wxTEST_DIALOG(frame->CopyFileToDisk(pc + "/", FILEINFO{"/2/x/none.txt", false}),
+                  ExpectBox(wxOK, "Could not open file", "Error", wxICON_ERROR).Parent(frame));
+}
+
+TEST_F(Copies, SeveralPcFilesGoInOneByOneAndADeclinedOneStaysAsItWas) {
+    prepare("E.img", 2, kFloppy144);
+    put(1, "b.txt", "old b");
+    std::string pc = pc_dir("in");
+    pc_file("in/a.txt", "new a");
+    pc_file("in/b.txt", "new b");
+    pc_file("in/c", "new c");  // no dot: the chooser shows it all the same
+    start();
+    choose("E");
+    go("/1");
+    const std::string question = "File \"" + pc + "/b.txt\" already exists. Do you want to overwrite it?";
+    wxTEST_DIALOG(menu("&File", "Files..."), ExpectFilesDialog(pc, 3, frame),
+                  ExpectBox(wxNO, question, "Warning", wxYES_NO | wxICON_EXCLAMATION).Parent(frame));
+    EXPECT_EQ("new a", read_back(1, "a.txt"));
+    EXPECT_EQ("old b", read_back(1, "b.txt")) << "No leaves the floppy file as it was";
+    EXPECT_EQ("new c", read_back(1, "c"));
+    finish_fill();
+    EXPECT_EQ((Lines{"b.txt", "a.txt", "c"}), row_names()) << "the folder is shown again";
+
+    wxTEST_DIALOG(tool("Copy to floppy..."), ExpectFilesDialog(pc, 3, frame),
+                  ExpectBox(wxNO, "File \"" + pc + "/a.txt\" already exists. Do you want to overwrite it?",
+                            "Warning", wxYES_NO),
+                  ExpectBox(wxYES, question, "Warning", wxYES_NO),
+                  ExpectBox(wxNO, "File \"" + pc + "/c\" already exists. Do you want to overwrite it?", "Warning",
+                            wxYES_NO));
+    EXPECT_EQ("new b", read_back(1, "b.txt")) << "Yes replaces it";
+
+    // Cancel copies nothing.
+    pc_file("in/d.txt", "d");
+    wxTEST_DIALOG(menu("&File", "Files..."), ExpectFilesDialog("", 0, frame));
+    EXPECT_EQ("<missing>", read_back(1, "d.txt"));
+}
+
+TEST_F(Copies, PcFilesThatCannotGoInSayWhy) {
+    prepare("E.img", 2, kFloppy720);
+    std::string big = pc_file("big.bin", std::string(kFloppy720 + 1, 'b'));
+    start();
+    choose("E");
+    go("/1");
+    drive().ChangeDirectory("/1");
+    wxTEST_DIALOG(browser()->CopyFileFromDisk("/1", big),
+                  ExpectBox(wxOK, "File is too large to fit on a floppy", "Error", wxICON_ERROR).Parent(frame));
+    // A floppy folder that does not resolve: the library sets no text of
+    // its own, so the box is not left empty or with the last one.
+    std::string small = pc_file("small.txt", "s");
+    wxTEST_DIALOG(browser()->CopyFileFromDisk("/7", small),
+                  ExpectBox(wxOK, "Could not copy \"" + small + "\" to \"/7/small.txt\"", "Error", wxICON_ERROR));
+}
+
+TEST_F(Copies, NamesThatWouldLeaveThePcFolderAreSkippedWithABox) {
+    prepare("E.img", 2, kFloppy144);
+    put(1, "ok.txt", "ok");
+    mtools("E.img", "mmd", 1, "::/okdir");
+    start();
+    choose("E");
+    go("/1");
+    std::string parent = pc_dir("parent");
+    std::string pc = pc_dir("parent/chosen");
+    pc_file("parent/victim.txt", "keep me");
+    // The FAT module lists no such names; a damaged floppy must not get them
+    // through another way, so they stand in the listing here as if it had.
+    auto& listing = const_cast<std::vector<FILEINFO>&>(this->listing());
+    for (const FILEINFO& entry : std::vector<FILEINFO>{{"..", false},
+                                                       {"../victim.txt", false},
+                                                       {"..\\victim.txt", false},
+                                                       {"", false},
+                                                       {".", true},
+                                                       {"x\\..", true}}) {
+        listing.push_back(entry);
+        browser()->InsertItem(browser()->GetItemCount(), wx_from_system(entry.name));
+    }
+    for (long i = 0; i < browser()->GetItemCount(); ++i)
+        browser()->SetItemState(i, wxLIST_STATE_SELECTED, wxLIST_STATE_SELECTED);
+    auto refused = [](const std::string& name, const char* kind) {
+        return ExpectBox(wxOK, "Could not copy \"" + name + "\": the name cannot be used for a " + kind + " on the PC",
+                         "Error", wxICON_ERROR);
+    };
+    // "." and ".." are left out silently, like the row "..": only names no
+    // folder can hold get a box.
+    wxTEST_DIALOG(browser()->CopySelectedToDisk(), ExpectDirDialog(pc, frame),
+                  refused("../victim.txt", "file"), refused("..\\victim.txt", "file"), refused("", "file"),
+                  refused("x\\..", "folder"));
+    EXPECT_EQ((Lines{"ok.txt", "okdir"}), pc_names(pc));
+    EXPECT_EQ((Lines{"chosen", "victim.txt"}), pc_names(parent));
+    EXPECT_EQ("keep me", pc_content(parent + "/victim.txt"));
+}
+
+TEST_F(Copies, AFolderCycleOnADamagedFloppyIsEnteredOnce) {
+    prepare("E.img", 2, kFloppy144);
+    mtools("E.img", "mmd", 1, "::/a ::/a/b");
+    put(1, "a/f.txt", "f");
+    const uint64_t root = sector_offset(1, kRootSector);
+    auto entries = fixtures::read_bytes(folder.file("E.img"), root, 512);
+    size_t a = entry_offset(entries, "A          ");
+    ASSERT_NE(std::string::npos, a);
+    uint16_t a_cluster = le16(entries, a + 26);
+    const uint64_t a_dir = sector_offset(1, kFirstDataSector + a_cluster - 2);
+    auto a_entries = fixtures::read_bytes(folder.file("E.img"), a_dir, 512);
+    size_t b = entry_offset(a_entries, "B          ");
+    ASSERT_NE(std::string::npos, b);
+    // /a/b is now /a itself.
+    fixtures::write_bytes(folder.file("E.img"), a_dir + b + 26,
+                          {static_cast<uint8_t>(a_cluster), static_cast<uint8_t>(a_cluster >> 8)});
+    start();
+    choose("E");
+    go("/1");
+    std::string pc = pc_dir("pc");
+    drive().ChangeDirectory("/1");
+    browser()->CopyFolderToDisk(pc, FILEINFO{"a", true});
+    EXPECT_EQ((Lines{"b", "f.txt"}), pc_names(pc + "/a"));
+    EXPECT_EQ(Lines{}, pc_names(pc + "/a/b")) << "b is a itself, entered already";
+    EXPECT_EQ("/1", drive().GetPath());
+}
+
+TEST_F(Copies, AFileThatCannotBeReadInFullLeavesNoPcFileAndTheCopyGoesOn) {
+    prepare("E.img", 2, kFloppy144);
+    put(1, "huge.bin", "only a few bytes");
+    put(1, "short.bin", text_of(fixtures::pattern(600, 1)));  // two clusters
+    put(1, "z.txt", "after them");
+    claim_size(1, "HUGE    BIN", 0xFFFFFFFFu);  // a damaged entry claiming 4 GiB
+    claim_size(1, "SHORT   BIN", 300000);       // more than its clusters hold
+    start();
+    choose("E");
+    go("/1");
+    select_names({"huge.bin", "short.bin", "z.txt"});
+    std::string pc = pc_dir("pc");
+    const char* why = "\": it could not be read in full from the floppy";
+    wxTEST_DIALOG(browser()->CopySelectedToDisk(), ExpectDirDialog(pc, frame),
+                  ExpectBox(wxOK, std::string("Could not copy \"huge.bin") + why, "Error", wxICON_ERROR),
+                  ExpectBox(wxOK, std::string("Could not copy \"short.bin") + why, "Error", wxICON_ERROR));
+    EXPECT_EQ(Lines{"z.txt"}, pc_names(pc));
+    EXPECT_EQ("after them", pc_content(pc + "/z.txt"));
+}
+
+TEST_F(Copies, APcFolderThatFillsUpKeepsNoPartialFile) {
+    prepare("E.img", 2, kFloppy144);
+    put(1, "big.bin", text_of(fixtures::pattern(400000, 5)));
+    put(1, "small.txt", "fits");
+    start();
+    choose("E");
+    go("/1");
+    select_names({"big.bin", "small.txt"});
+    std::string pc = pc_dir("pc");
+    // The PC disk is full after 200 000 bytes of any one file: a file size
+    // limit of this process, lowered around the copy (no mount needed, so it
+    // works for any user). Past it a write fails instead of ending the process.
+    struct rlimit before;
+    ASSERT_EQ(0, getrlimit(RLIMIT_FSIZE, &before));
+    auto previous = std::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit limited = before;
+    limited.rlim_cur = 200000;
+    ASSERT_EQ(0, setrlimit(RLIMIT_FSIZE, &limited));
+    wxTEST_DIALOG(
+        browser()->CopySelectedToDisk(), ExpectDirDialog(pc, frame),
+        ExpectBox(wxOK, "Could not copy \"big.bin\": it could not be written in full to the destination folder",
+                  "Error", wxICON_ERROR));
+    setrlimit(RLIMIT_FSIZE, &before);
+    std::signal(SIGXFSZ, previous);
+    EXPECT_EQ(Lines{"small.txt"}, pc_names(pc)) << "the partial file is gone, the next file came";
+    EXPECT_EQ("fits", pc_content(pc + "/small.txt"));
+}
+
+TEST_F(Copies, APcFolderWithNoFormInTheDrivesCodePageIsRefused) {
+    prepare("E.img", 2, kFloppy144);
+    put(1, "a.txt", "a");
+    start();
+    choose("E");
+    go("/1");
+    select_names({"a.txt"});
+    std::string pc = pc_dir("emoji \xF0\x9F\x98\x80");
+    wxTEST_DIALOG(browser()->CopySelectedToDisk(), ExpectDirDialog(wxString::FromUTF8(pc), frame),
+                  ExpectBox(wxOK, wxString::FromUTF8("The folder \"" + pc +
+                                                     "\" cannot be used as a destination; please choose another"),
+                            "Error", wxICON_ERROR));
+    EXPECT_EQ(Lines{}, pc_names(pc));
+}
