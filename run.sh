@@ -1,30 +1,53 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, and starts one of the tools.
-#
-#   ./run.sh [--real] [gui|imager|explorer] [arguments for the tool]
-#
-# The tool is the formatting tool (Quorin_gui) unless named. By default it
-# works on a demo drive folder, build/demo-drives, which starts with one
-# empty 256 MiB drive image E.img (the imaging tool also gets an empty 1.44M
-# floppy in drive A:, A.img); --real uses this machine's removable USB drives
-# instead.
+# Installs what is missing, builds one of the tools and starts it.
 set -euo pipefail
 cd "$(dirname "$0")"
+
+usage() {
+    cat <<'USAGE'
+Usage: ./run.sh [--real] [gui|imager|explorer] [arguments for the tool]
+       ./run.sh --help
+
+Installs the Debian packages that are missing, builds what the named tool
+needs and starts it:
+  gui       the formatting tool, Quorin_gui (the default)
+  imager    the imaging tool, Quorin_imager
+  explorer  the explorer, Quorin_explorer
+
+By default the tool works on a demo drive folder, build/demo-drives, which
+starts with one empty 256 MiB drive image E.img (the imaging tool also gets
+an empty 1.44M floppy in drive A:, A.img).
+  --real    use this machine's removable USB drives instead
+  --help    print this and exit
+The tools need a graphical desktop (a display).
+USAGE
+}
 
 real=0
 tool=gui
 args=()
 for a in "$@"; do
     case "$a" in
+    -h | --help)
+        usage
+        exit 0
+        ;;
     --real) real=1 ;;
     gui | imager | explorer) tool=$a ;;
     *) args+=("$a") ;;
     esac
 done
 
+# What each tool needs built: the program, and what it starts.
+case "$tool" in
+gui) targets=(Quorin_gui explorer) ;;
+imager) targets=(Quorin_imager) ;;
+explorer) targets=(Quorin_explorer) ;;
+esac
+
 scripts/install-deps
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build build -j"$(nproc)"
+cmake --build build -j"$(nproc)" --target "${targets[@]}"
 
 program=$PWD/build/bin/Quorin_$tool
 if [ ! -x "$program" ]; then
@@ -32,8 +55,6 @@ if [ ! -x "$program" ]; then
     exit 1
 fi
 
-# The tools start their helpers (such as `explorer`) from next to themselves.
-export PATH="$PWD/build/bin:$PATH"
 if [ "$real" -eq 1 ]; then
     unset QUORIN_DRIVES
 else
@@ -46,10 +67,5 @@ else
         truncate -s 1474560 "$demo/A.img"
     fi
     export QUORIN_DRIVES=$demo
-    # The explorer shows a prepared drive at once: lay out and fill E: when
-    # it has no table yet (a drive that has one is left as it is).
-    if [ "$tool" = explorer ] && [ -e "$demo/E.img" ]; then
-        "$PWD/build/bin/make_demo_drive" E
-    fi
 fi
 exec "$program" "${args[@]}"
