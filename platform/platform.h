@@ -150,4 +150,18 @@ bool pc_path(const std::string& pc, std::string& out);
 // the file does not open.
 FILE* pc_fopen(const std::string& pc, const char* mode);
 
+// The folder where a change of the active floppy keeps copies of the floppies
+// it overwrites, until the change or its undo is on the drive in full:
+// $XDG_DATA_HOME/quorin/recovery, or ~/.local/share/quorin/recovery when
+// XDG_DATA_HOME is unset or not an absolute path. Created, with the folders
+// above it, when missing. False, with why set, when it cannot be.
+bool recovery_folder(std::string& out, std::string& why);
+
+// Writes count bytes to a new file of folder, named stem + ".img" (or
+// stem + "-2.img" and so on when that exists), and flushes it to the PC's
+// disk. Its path in path. False, with why set and no file left behind, when
+// it cannot be written in full.
+bool save_new_file(const std::string& folder, const std::string& stem, const void* data, size_t count,
+                   std::string& path, std::string& why);
+
 }  // namespace host

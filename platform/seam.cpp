@@ -15,6 +15,7 @@ std::mutex g_mutex;
 Faults g_faults;              // the pattern in force
 bool g_failing = false;       // a pattern is in force
 unsigned g_counted = 0;       // counted transfers since fail()
+bool g_torn = false;          // the first failing write has been torn
 bool g_logging = false;
 std::vector<Transfer> g_log;
 std::vector<std::pair<std::pair<dev_t, ino_t>, int>> g_denied;  // file identity, error
@@ -28,6 +29,7 @@ void fail(const Faults& faults) {
     g_faults = faults;
     g_failing = !faults.at.empty() || faults.from != 0;
     g_counted = 0;
+    g_torn = false;
     g_log.clear();
 }
 
@@ -64,6 +66,7 @@ void reset() {
     g_faults = Faults();
     g_failing = false;
     g_counted = 0;
+    g_torn = false;
     g_logging = false;
     g_log.clear();
     g_denied.clear();
@@ -79,7 +82,10 @@ bool intercept(Op op, uint64_t offset, unsigned int count, unsigned int& prefix)
     unsigned n = ++g_counted;
     bool fails = (g_faults.from != 0 && n >= g_faults.from) ||
                  std::find(g_faults.at.begin(), g_faults.at.end(), n) != g_faults.at.end();
-    if (fails && op == kWrite) prefix = std::min(g_faults.torn, count);
+    if (fails && op == kWrite && !g_torn) {
+        prefix = std::min(g_faults.torn, count);
+        g_torn = true;
+    }
     return fails;
 }
 

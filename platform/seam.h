@@ -25,7 +25,7 @@ struct Faults {
     unsigned ops = kAny;        // kinds of transfer counted
     std::vector<unsigned> at;   // numbers of the counted transfers that fail
     unsigned from = 0;          // every counted transfer from this number on fails; 0 = none
-    unsigned torn = 0;          // bytes a failing write still writes first (at most its count)
+    unsigned torn = 0;          // bytes the first failing write still writes (at most its count)
 };
 
 // Sets the pattern; also clears the transfer log.
@@ -59,8 +59,8 @@ void reset();
 
 // ---- Consulted by DiskIO and the host layer --------------------------------
 
-// Counts one transfer; true when it is to fail. For a failing write, prefix
-// is set to the bytes it writes first.
+// Counts one transfer; true when it is to fail. For the first failing write,
+// prefix is set to the bytes it writes before it fails; 0 for every other.
 bool intercept(Op op, uint64_t offset, unsigned int count, unsigned int& prefix);
 // The error an open of path with these open(2) flags is to fail with; 0 for
 // none.

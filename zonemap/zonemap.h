@@ -88,7 +88,10 @@ public:
     bool FormatAll(bool quick);
     // Exchanges the data of slot 0 and the slot of entry index.
     bool switch_active_partition(int index);
-    // Makes floppy index active and stores the table.
+    // Makes floppy index active and stores the table. Both keep a copy of
+    // each floppy they overwrite in the PC's recovery folder until the change
+    // or its undo is on the drive in full; copies that cannot go are named
+    // on the console. Nothing is changed on a table that is not valid.
     bool SetActiveEntry(int index);
 
 protected:

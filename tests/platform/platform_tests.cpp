@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <cstdlib>
 
 #include "drive_folder.h"
 #include "platform.h"
@@ -210,6 +211,53 @@ TEST(PcFiles, CreateFolderAndOpenFile) {
     fclose(f);
     EXPECT_EQ(0, stat((folder.path() + "/\xe3\x82\xbd/x.bin").c_str(), &st));
     EXPECT_EQ(nullptr, host::pc_fopen(folder.path() + "/missing\\x", "rb"));
+}
+
+TEST(PcFiles, RecoveryFolderUnderTheUsersDataFolder) {
+    DriveFolder folder;  // XDG_DATA_HOME is a temporary folder of its own
+    const char* before_home = std::getenv("HOME");
+    std::string home_kept = before_home ? before_home : "";
+    struct Case {
+        const char* what;
+        std::string xdg;  // "" = unset
+        std::string expected;
+    } cases[] = {
+        {"XDG_DATA_HOME", folder.data_home(), folder.data_home() + "/quorin/recovery"},
+        {"XDG_DATA_HOME with a trailing slash", folder.data_home() + "/", folder.data_home() + "/quorin/recovery"},
+        {"unset: the home's data folder", "", folder.path() + "/.local/share/quorin/recovery"},
+        {"relative, so not used", "relative", folder.path() + "/.local/share/quorin/recovery"},
+    };
+    setenv("HOME", folder.path().c_str(), 1);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.xdg.empty())
+            unsetenv("XDG_DATA_HOME");
+        else
+            setenv("XDG_DATA_HOME", c.xdg.c_str(), 1);
+        std::string out, why;
+        ASSERT_TRUE(host::recovery_folder(out, why)) << why;
+        EXPECT_EQ(c.expected, out);
+        struct stat st;
+        EXPECT_TRUE(stat(out.c_str(), &st) == 0 && S_ISDIR(st.st_mode));
+    }
+    setenv("XDG_DATA_HOME", folder.data_home().c_str(), 1);
+    if (before_home)
+        setenv("HOME", home_kept.c_str(), 1);
+    else
+        unsetenv("HOME");
+
+    // New files never replace one that is there; a name that cannot be
+    // written leaves no file.
+    std::string dir, why, first, second;
+    ASSERT_TRUE(host::recovery_folder(dir, why));
+    const char data[] = "floppy";
+    ASSERT_TRUE(host::save_new_file(dir, "E-floppy1", data, 6, first, why)) << why;
+    ASSERT_TRUE(host::save_new_file(dir, "E-floppy1", "other", 5, second, why)) << why;
+    EXPECT_EQ(dir + "/E-floppy1.img", first);
+    EXPECT_EQ(dir + "/E-floppy1-2.img", second);
+    EXPECT_EQ((std::vector<uint8_t>{'f', 'l', 'o', 'p', 'p', 'y'}), fixtures::read_bytes(first, 0, 100));
+    EXPECT_FALSE(host::save_new_file(dir + "/none", "x", data, 6, first, why));
+    EXPECT_NE(std::string::npos, why.find("No such file or directory")) << why;
 }
 
 TEST(LocalTime, IsPlausible) {

@@ -1,6 +1,11 @@
 // Making a floppy active: the swaps, their transfers, and failures that must
 // leave every floppy where the stored table names it.
+#include <algorithm>
 #include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
 
 #include "zonemap_test_util.h"
 
@@ -211,4 +216,172 @@ TEST(SetActiveEntry, HostileTableWritesNothing) {
     EXPECT_FALSE(d.pt.SetActiveEntry(1));
     EXPECT_FALSE(d.pt.switch_active_partition(1));
     EXPECT_EQ(0u, seam::logged().size());
+}
+
+TEST(SetActiveEntry, TableThatIsNotValidIsNotChanged) {
+    Drive d;
+    d.pt.GetPartitionTable()->magic = 0xAFED5EA6u;
+    store_and_reopen(d.pt);
+    ASSERT_FALSE(d.pt.IsValidPartitionTable());
+    seam::log_transfers(true);
+    EXPECT_FALSE(d.pt.SetActiveEntry(4));
+    EXPECT_FALSE(d.pt.switch_active_partition(4));
+    EXPECT_EQ(0u, seam::logged().size()) << "nothing read or written";
+    d.expect_layout(0);
+}
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr unsigned long long kSmall = 163840;  // 160K floppies keep the many runs below quick
+
+// A prepared drive of six small floppies, each filled with a pattern of its
+// own, with floppy active made active.
+struct SmallDrive {
+    DriveFolder folder;
+    InspectTable pt;
+    std::string image;
+    unsigned long long slot = 0;  // bytes per slot
+
+    explicit SmallDrive(int active) {
+        image = prepare_drive(folder, pt, kFloppies, kSmall);
+        slot = slot_offset(pt, 1);
+        for (int i = 0; i < kFloppies; ++i) fixtures::write_bytes(image, i * slot, data(i));
+        EXPECT_TRUE(pt.SetActiveEntry(active));
+    }
+    ~SmallDrive() {
+        seam::reset();
+        pt.CloseDisk();
+    }
+
+    static std::vector<uint8_t> data(int floppy) { return fixtures::pattern(kSmall, 300 + floppy); }
+
+    PartitionTableBlock stored() {
+        PartitionTableBlock t;
+        auto bytes = fixtures::read_bytes(image, pt.pt_sector() * 512, sizeof t);
+        EXPECT_EQ(sizeof t, bytes.size());
+        std::memcpy(&t, bytes.data(), std::min(sizeof t, bytes.size()));
+        return t;
+    }
+
+    // The recovery files left, by path.
+    std::vector<std::string> recovery_files() {
+        std::vector<std::string> out;
+        std::error_code ec;
+        for (const auto& e : fs::directory_iterator(folder.recovery(), ec)) out.push_back(e.path().string());
+        std::sort(out.begin(), out.end());
+        return out;
+    }
+
+    // After a change from `from` to `to` that returned result and printed
+    // console: every floppy's data is where the stored table says, or in a
+    // recovery file that the console names; the table in memory is the
+    // stored one; and with no files left the drive is wholly in the old or
+    // the new layout.
+    void expect_nothing_lost(int from, int to, bool result, const std::string& console) {
+        const PartitionTableBlock t = stored();
+        EXPECT_EQ(0, std::memcmp(&t, pt.GetPartitionTable(), sizeof t)) << "memory holds the table the drive holds";
+        const int active = static_cast<int>(t.active_entry);
+        EXPECT_TRUE(active == from || active == to) << "stored active floppy " << active;
+        if (result) EXPECT_EQ(to, active);
+
+        std::vector<std::vector<uint8_t>> kept;
+        for (const std::string& file : recovery_files()) {
+            EXPECT_NE(std::string::npos, console.find("is kept in " + file + "\n")) << file << " named: " << console;
+            kept.push_back(fixtures::read_bytes(file, 0, kSmall + 1));
+            size_t at = file.rfind("-floppy");
+            ASSERT_NE(std::string::npos, at) << file;
+            int floppy = std::atoi(file.c_str() + at + 7);
+            EXPECT_TRUE(data(floppy) == kept.back()) << file << " holds floppy " << floppy;
+        }
+        for (int f = 0; f < kFloppies; ++f) {
+            int slot_of = f == active ? 0 : f == 0 ? active : f;
+            bool in_place = data(f) == fixtures::read_bytes(image, slot_of * slot, kSmall);
+            bool in_file = std::find(kept.begin(), kept.end(), data(f)) != kept.end();
+            EXPECT_TRUE(in_place || in_file) << "floppy " << f << " lost (stored active " << active << ")";
+            if (kept.empty()) EXPECT_TRUE(in_place) << "no copy kept, so the drive must be whole: floppy " << f;
+        }
+        if (result) EXPECT_TRUE(kept.empty()) << "copies go once the change is written";
+        if (kept.empty() && !result) EXPECT_EQ(from, active) << "undone in full";
+    }
+};
+
+}  // namespace
+
+TEST(SetActiveEntry, NoSequenceOfWriteFailuresLosesAFloppy) {
+    // Writes failing in each pattern, for every m: one clean error; a second
+    // error during the undo; every write from the m-th on, as when the stick
+    // is pulled; a torn write, whose first sector lands, alone and followed
+    // by every later write failing. A change is at most five writes and its
+    // undo four more.
+    constexpr unsigned kWrites = 10;
+    struct Pattern {
+        std::string what;
+        seam::Faults faults;
+    };
+    std::vector<Pattern> patterns;
+    for (unsigned m = 1; m <= kWrites; ++m) {
+        std::string at = std::to_string(m);
+        patterns.push_back({"write " + at + " fails", {W, {m}, 0, 0}});
+        for (unsigned m2 = m + 1; m2 <= kWrites; ++m2)
+            patterns.push_back({"writes " + at + " and " + std::to_string(m2) + " fail", {W, {m, m2}, 0, 0}});
+        patterns.push_back({"every write from " + at + " on fails", {W, {}, m, 0}});
+        patterns.push_back({"write " + at + " is torn", {W, {m}, 0, 512}});
+        patterns.push_back({"write " + at + " is torn and every later one fails", {W, {}, m, 512}});
+    }
+    const std::pair<int, int> changes[] = {{0, 3}, {3, 5}, {3, 0}, {1, 2}};
+    for (const auto& change : changes) {
+        for (const Pattern& p : patterns) {
+            SCOPED_TRACE(std::to_string(change.first) + " to " + std::to_string(change.second) + ", " + p.what);
+            SmallDrive d(change.first);
+            seam::fail(p.faults);
+            bool result = true;
+            std::string console = console_of([&] { result = d.pt.SetActiveEntry(change.second); });
+            seam::reset();
+            d.expect_nothing_lost(change.first, change.second, result, console);
+            if (HasFailure()) return;
+        }
+    }
+}
+
+TEST(SetActiveEntry, CopiesAreSavedBeforeAnythingIsOverwrittenAndGoAfterwards) {
+    SmallDrive d(3);
+    // While the change runs, each write finds the copy of what it overwrites
+    // already on the PC: the seam fails every write, so none is undone and
+    // the copies stay.
+    seam::fail({W, {}, 1, 0});
+    std::string console = console_of([&] { EXPECT_FALSE(d.pt.SetActiveEntry(5)); });
+    seam::reset();
+    auto files = d.recovery_files();
+    ASSERT_EQ(1u, files.size()) << "only slot 0 was to be written: it held floppy 3";
+    EXPECT_NE(std::string::npos, files[0].find("/E-floppy3-")) << files[0];
+    EXPECT_TRUE(SmallDrive::data(3) == fixtures::read_bytes(files[0], 0, kSmall + 1));
+    EXPECT_EQ("The change of the active floppy could neither be finished nor undone: floppy 3 is kept in " +
+                  files[0] + "\n",
+              console);
+    d.expect_nothing_lost(3, 5, false, console);
+
+    // A change that goes through, and one that is undone in full, leave
+    // nothing behind and say nothing; an earlier kept copy is not touched.
+    EXPECT_EQ("", console_of([&] { EXPECT_TRUE(d.pt.SetActiveEntry(5)); }));
+    seam::fail_nth(3, W);
+    EXPECT_EQ("", console_of([&] { EXPECT_FALSE(d.pt.SetActiveEntry(2)); }));
+    EXPECT_EQ(files, d.recovery_files());
+    d.expect_nothing_lost(5, 2, false, console);
+}
+
+TEST(SetActiveEntry, NoChangeWithoutARecoveryFolder) {
+    SmallDrive d(0);
+    // The user's data folder is a file: no copy can be saved, so nothing is
+    // overwritten.
+    std::ofstream(d.folder.data_home() + "/file") << "x";
+    setenv("XDG_DATA_HOME", (d.folder.data_home() + "/file").c_str(), 1);
+    seam::log_transfers(true);
+    std::string console = console_of([&] { EXPECT_FALSE(d.pt.SetActiveEntry(2)); });
+    for (const seam::Transfer& t : seam::logged()) EXPECT_EQ(R, t.op) << "at " << t.offset;
+    EXPECT_EQ(0u, console.find("Could not save a copy of floppy 0 before changing the active floppy: ")) << console;
+    EXPECT_EQ(0u, d.stored().active_entry);
+    d.expect_nothing_lost(0, 2, false, console);
+    setenv("XDG_DATA_HOME", d.folder.data_home().c_str(), 1);
 }
