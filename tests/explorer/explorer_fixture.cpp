@@ -27,6 +27,36 @@ void ExplorerFixture::prepare(const std::string& name, unsigned count, uint64_t 
     pt.CloseDisk();
 }
 
+void ExplorerFixture::write_file(FatFs& fs, const std::string& path, const std::string& content) {
+    FIL f;
+    ASSERT_TRUE(fs.OpenFile(path, f, FA_WRITE | FA_CREATE_ALWAYS)) << path;
+    std::string data = content;
+    if (!data.empty()) EXPECT_TRUE(fs.WriteFile(f, data.data(), static_cast<unsigned>(data.size()))) << path;
+    EXPECT_EQ(0, fs.CloseFile(f)) << path;
+}
+
+void ExplorerFixture::standard_drives() {
+    prepare("E.img", 5);
+    {
+        FatFs fs;
+        ASSERT_TRUE(fs.OpenDisk("E"));
+        EXPECT_TRUE(fs.MakeDirectory("/0/A"));
+        write_file(fs, "/0/A/inside.txt", "inside");
+        EXPECT_TRUE(fs.MakeDirectory("/0/B"));
+        write_file(fs, "/0/a.txt", std::string(100, 'a'));
+        fs.CloseDisk();
+    }
+    std::string memo = pc_file("memo.txt", std::string(321, 'm'));
+    std::string photo = pc_file("photo.jpg", std::string(4000, 'p'));
+    mtools("E.img", "mcopy", 1, "'" + memo + "' '::日本語のメモ.txt'");
+    mtools("E.img", "mmd", 1, "'::写真'");
+    mtools("E.img", "mcopy", 1, "'" + photo + "' '::写真/富士山.jpg'");
+    mtools("E.img", "mmd", 3, "::A ::letters ::letters/deep");
+    mtools("E.img", "mcopy", 3, "'" + memo + "' ::A/one.txt");
+    mtools("E.img", "mcopy", 3, "'" + memo + "' ::letters/old.txt");
+    unprepared("F.img");
+}
+
 void ExplorerFixture::unprepared(const std::string& name, uint64_t bytes) { folder.add(name, bytes); }
 
 std::string ExplorerFixture::mtools_image(const std::string& name, int floppy) {
@@ -44,6 +74,12 @@ std::string ExplorerFixture::mtools(const std::string& name, const std::string& 
                                mtools_image(name, floppy) + "' " + args,
                            &out);
     EXPECT_EQ(0, rc) << command << " " << args << ": " << out;
+    return out;
+}
+
+std::string ExplorerFixture::system_path(const std::string& utf8) {
+    std::string out;
+    EXPECT_TRUE(system_from_wx(wxString::FromUTF8(utf8), out)) << utf8;
     return out;
 }
 

@@ -33,6 +33,17 @@ protected:
     // Lays out count floppies of floppy_bytes on a new image name (such as
     // "E.img") through the library and formats them all.
     void prepare(const std::string& name, unsigned count, uint64_t floppy_bytes = kFloppy720);
+    // The drive most tests browse: E: with five 720K floppies, written
+    // through the library and through mtools:
+    //   /0: A/ (inside.txt), B/ (empty), a.txt (100 bytes)
+    //   /1: 日本語のメモ.txt, 写真/ (富士山.jpg), by mtools
+    //   /2: empty
+    //   /3: A/ (one.txt), letters/ (old.txt, deep/), by mtools
+    //   /4: empty
+    // and F:, a drive without a table.
+    void standard_drives();
+    // Writes a file on the open drive object fs through the library.
+    static void write_file(FatFs& fs, const std::string& path, const std::string& content);
     // An image of the given size that carries no table.
     void unprepared(const std::string& name, uint64_t bytes = 8 << 20);
 
@@ -41,6 +52,8 @@ protected:
     // Runs an mtools command on floppy n of the image ("::" paths follow);
     // fails the test when it fails and returns its output.
     std::string mtools(const std::string& name, const std::string& command, int floppy, const std::string& args);
+    // A text in UTF-8 as the library's code page 932.
+    static std::string system_path(const std::string& utf8);
     // Writes a PC file into the drive folder and returns its path.
     std::string pc_file(const std::string& file, const std::string& content);
 

@@ -1,24 +1,294 @@
-// The explorer's window at start-up.
+// The explorer's window: its state at start-up, its identifiers, layout and
+// menus, the small commands (Home, Backspace, Select all, New folder, the
+// views, About, Quit), and every command before a drive is open.
 #include <wx/menu.h>
 #include <wx/splitter.h>
+#include <wx/toolbar.h>
 
+#include "StoredTexts.h"
+#include "WxText.h"
 #include "explorer_fixture.h"
 
 using Lines = std::vector<std::string>;
 
+namespace {
+const char* const kTitle = "Quorin flash floppy explorer";
+const char* const kNoDrive = "Select a flash disk first";
+}  // namespace
+
 TEST_F(ExplorerFixture, StartsWithNoDriveOpen) {
-    prepare("E.img", 4);
+    standard_drives();
     start();
-    EXPECT_EQ(Lines{"E"}, drive_letters());
+    EXPECT_EQ((Lines{"E", "F"}), drive_letters());
     EXPECT_EQ(wxNOT_FOUND, drive_choice()->GetSelection());
     EXPECT_EQ(Lines{"/|-1"}, tree_lines());
     EXPECT_EQ(Lines{}, rows());
+    // The report view, with the columns of a folder: the library's path is
+    // still empty, not "/".
     EXPECT_TRUE(browser()->IsReportView());
     EXPECT_EQ((Lines{"File", "Size"}), columns());
     EXPECT_FALSE(search_results()->IsShown());
+    auto* outer = dynamic_cast<wxSplitterWindow*>(wxWindow::FindWindowByName("ID_SPLITTERWINDOW2", frame));
+    ASSERT_NE(nullptr, outer);
+    EXPECT_FALSE(outer->IsSplit());
     EXPECT_FALSE(bulk_copy_enabled());
-    EXPECT_EQ("Quorin flash floppy explorer", u8(frame->GetTitle()));
+    EXPECT_EQ(kTitle, u8(frame->GetTitle()));
+    EXPECT_EQ("wxID_ANY", u8(frame->GetName()));
     EXPECT_EQ("/", u8(path_box()->GetValue()));
+    EXPECT_EQ("/", current_path());
+    EXPECT_FALSE(drive().IsOpen());
+    // The search result list's columns.
+    ASSERT_EQ(2, search_results()->GetColumnCount());
+    wxListItem col;
+    col.SetMask(wxLIST_MASK_TEXT | wxLIST_MASK_WIDTH);
+    search_results()->GetColumn(0, col);
+    EXPECT_EQ("#", u8(col.GetText()));
+    search_results()->GetColumn(1, col);
+    EXPECT_EQ("Path", u8(col.GetText()));
+    EXPECT_EQ(300, col.GetWidth());
+}
+
+TEST_F(ExplorerFixture, IdentifiersAreDrawnInOrderAndControlsCarryTheirNames) {
+    start();
+    const long ids[] = {
+        Quorin_explorerFrame::ID_STATICTEXT1,   Quorin_explorerFrame::ID_STATICTEXT3,
+        Quorin_explorerFrame::ID_CHOICE1,       Quorin_explorerFrame::ID_TEXTCTRL1,
+        Quorin_explorerFrame::ID_TREECTRL1,     Quorin_explorerFrame::ID_LIST_CONTENT,
+        Quorin_explorerFrame::ID_SPLITTERWINDOW1, Quorin_explorerFrame::ID_LISTCTRL1,
+        Quorin_explorerFrame::ID_SPLITTERWINDOW2, Quorin_explorerFrame::idMenuCopyToDisk,
+        Quorin_explorerFrame::idMenuCopyFiles,  Quorin_explorerFrame::idMenuCopyToFloppy,
+        Quorin_explorerFrame::idMenuNewFolder,  Quorin_explorerFrame::idMenuNew,
+        Quorin_explorerFrame::idMenuQuit,       Quorin_explorerFrame::idMenuSearch,
+        Quorin_explorerFrame::idMenuHideSearch, Quorin_explorerFrame::idMenuBulkCopy,
+        Quorin_explorerFrame::idMenuViewIcons,  Quorin_explorerFrame::idMenuViewList,
+        Quorin_explorerFrame::idMenuAbout,      Quorin_explorerFrame::ID_STATUSBAR1,
+        Quorin_explorerFrame::idToolHome,       Quorin_explorerFrame::idToolSelectAll,
+        Quorin_explorerFrame::idToolCopyToHdd,  Quorin_explorerFrame::idToolCopyToFloppy,
+        Quorin_explorerFrame::idToolBulkCopy,   Quorin_explorerFrame::idToolSearch,
+        Quorin_explorerFrame::idToolHideSearch, Quorin_explorerFrame::ID_TOOLBAR1,
+        Quorin_explorerFrame::ID_SEARCH_CUT,    Quorin_explorerFrame::ID_SEARCH_COPY,
+        Quorin_explorerFrame::ID_SEARCH_DELETE, Quorin_explorerFrame::ID_SPARE4,
+        Quorin_explorerFrame::ID_SPARE5,        Quorin_explorerFrame::ID_SPARE6,
+        Quorin_explorerFrame::ID_SPARE7,
+    };
+    ASSERT_EQ(37u, sizeof ids / sizeof ids[0]);
+    // One after another from the toolkit's counter.
+    for (size_t i = 1; i < sizeof ids / sizeof ids[0]; ++i) EXPECT_EQ(ids[i - 1] + 1, ids[i]) << i;
+
+    struct Named {
+        const char* name;
+        long id;
+    };
+    const Named controls[] = {
+        {"ID_STATICTEXT1", Quorin_explorerFrame::ID_STATICTEXT1},
+        {"ID_STATICTEXT3", Quorin_explorerFrame::ID_STATICTEXT3},
+        {"ID_CHOICE1", Quorin_explorerFrame::ID_CHOICE1},
+        {"ID_TEXTCTRL1", Quorin_explorerFrame::ID_TEXTCTRL1},
+        {"ID_TREECTRL1", Quorin_explorerFrame::ID_TREECTRL1},
+        {"ID_LIST_CONTENT", Quorin_explorerFrame::ID_LIST_CONTENT},
+        {"ID_SPLITTERWINDOW1", Quorin_explorerFrame::ID_SPLITTERWINDOW1},
+        {"ID_LISTCTRL1", Quorin_explorerFrame::ID_LISTCTRL1},
+        {"ID_SPLITTERWINDOW2", Quorin_explorerFrame::ID_SPLITTERWINDOW2},
+        {"ID_STATUSBAR1", Quorin_explorerFrame::ID_STATUSBAR1},
+        {"ID_TOOLBAR1", Quorin_explorerFrame::ID_TOOLBAR1},
+    };
+    for (const Named& c : controls) {
+        wxWindow* w = wxWindow::FindWindowByName(c.name, frame);
+        ASSERT_NE(nullptr, w) << c.name;
+        EXPECT_EQ(c.id, w->GetId()) << c.name;
+    }
+    EXPECT_EQ(kTitle, stored_text(title_block));
+}
+
+TEST_F(ExplorerFixture, MenusAndToolsAreAsListed) {
+    start();
+    wxMenuBar* bar = frame->GetMenuBar();
+    Lines menus;
+    for (size_t i = 0; i < bar->GetMenuCount(); ++i) menus.push_back(u8(bar->GetMenuLabel(i)));
+    EXPECT_EQ((Lines{"&File", "Search", "Bulk copy", "View", "Help"}), menus);
+    // Items with their help texts, submenus with their items; no separators.
+    std::function<void(wxMenu*, const std::string&, Lines&)> items = [&](wxMenu* m, const std::string& indent,
+                                                                        Lines& out) {
+        for (wxMenuItem* item : m->GetMenuItems()) {
+            EXPECT_FALSE(item->IsSeparator());
+            EXPECT_EQ(wxITEM_NORMAL, item->GetKind()) << u8(item->GetItemLabel());
+            out.push_back(indent + u8(item->GetItemLabel()) + "|" + u8(item->GetHelp()));
+            if (item->GetSubMenu()) items(item->GetSubMenu(), indent + "  ", out);
+        }
+    };
+    Lines all;
+    for (size_t i = 0; i < bar->GetMenuCount(); ++i) items(bar->GetMenu(i), "", all);
+    EXPECT_EQ((Lines{"Copy to disk...|", "Copy to floppy|", "  Files...|", "New|", "  Folder|",
+                     "Quit\tAlt-F4|Quit the application", "Search for files...|", "Hide search results|",
+                     "Bulk copy...|", "Icons|", "List|", "About\tF1|Show info about this application"}),
+              all);
+
+    wxToolBar* tools = frame->GetToolBar();
+    Lines labels;
+    for (size_t i = 0; i < tools->GetToolsCount(); ++i) {
+        const wxToolBarToolBase* t = tools->GetToolByPos(static_cast<int>(i));
+        labels.push_back(t->IsSeparator() ? "-" : u8(t->GetLabel()));
+        if (!t->IsSeparator()) {
+            EXPECT_TRUE(t->IsEnabled()) << u8(t->GetLabel());
+            EXPECT_FALSE(t->GetNormalBitmap().IsOk()) << u8(t->GetLabel());
+        }
+    }
+    EXPECT_EQ((Lines{"Home", "-", "Select all", "Copy to HDD...", "Copy to floppy...", "Bulk Copy", "-",
+                     "Search files", "-", "Hide search results"}),
+              labels);
+}
+
+TEST_F(ExplorerFixture, CopyCommandsWithNoDriveOpenOnlySaySelectADiskFirst) {
+    start();
+    wxTEST_DIALOG(tool("Copy to HDD..."), ExpectBox(wxOK, kNoDrive, "Error", wxOK | wxCENTRE).Parent(frame));
+    wxTEST_DIALOG(tool("Copy to floppy..."), ExpectBox(wxOK, kNoDrive, "Error", wxOK | wxCENTRE).Parent(frame));
+    wxTEST_DIALOG(tool("Bulk Copy"), ExpectBox(wxOK, kNoDrive, "Error", wxOK | wxCENTRE).Parent(frame));
+    wxTEST_DIALOG(menu("&File", "Copy to disk..."),
+                  ExpectBox(wxOK, kNoDrive, "Error", wxOK | wxCENTRE).Parent(frame));
+    wxTEST_DIALOG(menu("&File", "Files..."), ExpectBox(wxOK, kNoDrive, "Error", wxOK | wxCENTRE).Parent(frame));
+}
+
+TEST_F(ExplorerFixture, EveryCommandIsSafeBeforeADriveIsOpen) {
+    // A drive with a table is listed but not opened: the library object has
+    // never opened one. None of these may touch it or show anything.
+    standard_drives();
+    start();
+    tool("Home");
+    tool("Select all");
+    tool("Hide search results");
+    menu("&File", "Folder");
+    menu("View", "Icons");
+    menu("View", "List");
+    key(frame, WXK_BACK);
+    enter_path("/");
+    enter_path("/0");
+    activate_row(0);
+    wxTreeEvent activated(wxEVT_COMMAND_TREE_ITEM_ACTIVATED, tree(), tree()->GetRootItem());
+    tree()->GetEventHandler()->ProcessEvent(activated);
+    browser()->WaitListFill();
+    browser()->StopListFill();
+    frame->Sync();
+    EXPECT_EQ(Lines{}, rows());
+    EXPECT_EQ(Lines{"/|-1"}, tree_lines());
+    EXPECT_EQ("/", current_path());
+    EXPECT_FALSE(drive().IsOpen());
+    // Nothing was written to the drive.
+    EXPECT_EQ("", mtools("E.img", "mdir", 2, "-b ::"));
+}
+
+TEST_F(ExplorerFixture, HomeShowsTheParentFolderAndStaysAtTheFloppyList) {
+    standard_drives();
+    start();
+    choose("E");
+    enter_path("/3/letters");
+    ASSERT_EQ("/3/letters", current_path());
+    tool("Home");
+    EXPECT_EQ("/3", current_path());
+    EXPECT_EQ("/3", u8(path_box()->GetValue()));
+    tool("Home");
+    EXPECT_EQ("/", current_path());
+    EXPECT_EQ("/", u8(path_box()->GetValue()));
+    // The fill that Home waited for kept all its rows.
+    EXPECT_EQ(5u, rows().size());
+    tool("Home");
+    EXPECT_EQ("/", current_path());
+    finish_fill();
+    EXPECT_EQ(5u, rows().size());
+}
+
+TEST_F(ExplorerFixture, BackspaceOnTheFrameShowsTheParentFolder) {
+    standard_drives();
+    start();
+    choose("E");
+    enter_path("/3/letters/deep");
+    key(frame, WXK_BACK);
+    EXPECT_EQ("/3/letters", current_path());
+    key(frame, WXK_BACK);
+    key(frame, WXK_BACK);
+    EXPECT_EQ("/", current_path());
+    finish_fill();
+    EXPECT_EQ(5u, rows().size());
+}
+
+TEST_F(ExplorerFixture, SelectAllSelectsEveryRowDotDotIncluded) {
+    standard_drives();
+    start();
+    choose("E");
+    enter_path("/3/letters");
+    finish_fill();
+    ASSERT_EQ((Lines{"..|0|", "deep|0|", "old.txt|2|321 bytes"}), rows());
+    tool("Select all");
+    EXPECT_EQ(3, browser()->GetSelectedItemCount());
+}
+
+TEST_F(ExplorerFixture, NewFolderCreatesNewDirOnceAndSaysNothingTheSecondTime) {
+    standard_drives();
+    start();
+    choose("E");
+    enter_path("/2");
+    menu("&File", "Folder");
+    finish_fill();
+    EXPECT_EQ((Lines{"new_dir|0|"}), rows());
+    // new_dir exists now: nothing is created and nothing is said.
+    menu("&File", "Folder");
+    finish_fill();
+    EXPECT_EQ((Lines{"new_dir|0|"}), rows());
+    EXPECT_EQ("::/new_dir/\n", mtools("E.img", "mdir", 2, "-b ::"));
+}
+
+TEST_F(ExplorerFixture, NewFolderGoesToTheFolderOnShowAfterAnotherFloppyWasSelected) {
+    standard_drives();
+    start();
+    choose("E");
+    enter_path("/3");
+    finish_fill();
+    // Other work (a search, a fill of the floppy list) leaves the library in
+    // another floppy.
+    drive().ChangeDirectory("/4");
+    menu("&File", "Folder");
+    finish_fill();
+    EXPECT_EQ("/3", current_path());
+    EXPECT_NE(std::string::npos, mtools("E.img", "mdir", 3, "-b ::").find("::/new_dir/"));
+    EXPECT_EQ("", mtools("E.img", "mdir", 4, "-b ::"));
+    // Also right after the fill of the floppy list, which selects every
+    // floppy in turn.
+    enter_path("/");
+    enter_path("/2");
+    menu("&File", "Folder");
+    finish_fill();
+    EXPECT_EQ("::/new_dir/\n", mtools("E.img", "mdir", 2, "-b ::"));
+    EXPECT_EQ("", mtools("E.img", "mdir", 4, "-b ::"));
+}
+
+TEST_F(ExplorerFixture, ViewMenuSwitchesBetweenIconsAndReport) {
+    standard_drives();
+    start();
+    choose("E");
+    menu("View", "Icons");
+    finish_fill();
+    EXPECT_FALSE(browser()->IsReportView());
+    EXPECT_EQ((Lines{"0|1", "1|1", "2|1", "3|1", "4|1"}), rows());
+    menu("View", "List");
+    finish_fill();
+    EXPECT_TRUE(browser()->IsReportView());
+    EXPECT_EQ((Lines{"Floppy #", "Size, MB", "Free, MB"}), columns());
+    EXPECT_EQ(5u, rows().size());
+}
+
+// Shown without a parent window (the toolkit then puts it over the active one).
+TEST_F(ExplorerFixture, AboutShowsTheStoredText) {
+    start();
+    const std::string about = stored_text(about_block);
+    EXPECT_NE(std::string::npos, about.find(kTitle));
+    wxTEST_DIALOG(menu("Help", "About"),
+                  ExpectBox(wxOK, wx_from_system(about), "About", wxOK | wxCENTRE));
+}
+
+TEST_F(ExplorerFixture, HideSearchResultsTwiceChangesNothing) {
+    start();
+    tool("Hide search results");
+    menu("Search", "Hide search results");
+    EXPECT_FALSE(search_results()->IsShown());
 }
 
 TEST_F(ExplorerFixture, TreePaneStartsTenPixelsWideAndKeepsItsWidth) {
@@ -30,4 +300,13 @@ TEST_F(ExplorerFixture, TreePaneStartsTenPixelsWideAndKeepsItsWidth) {
     frame->SetSize(wxSize(1000, 700));
     pump_events(std::chrono::milliseconds(200));
     EXPECT_EQ(10, inner->GetSashPosition());
+    frame->Maximize();
+    pump_events(std::chrono::milliseconds(200));
+    EXPECT_EQ(10, inner->GetSashPosition());
+}
+
+TEST_F(ExplorerFixture, QuitClosesTheWindow) {
+    start();
+    menu("&File", "Quit");
+    EXPECT_TRUE(wxTheApp->IsScheduledForDestruction(frame));
 }

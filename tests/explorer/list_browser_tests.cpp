@@ -1,0 +1,263 @@
+// The list browser: the floppy list and folders in both views, checked
+// against mtools; moving with Navigate; entering folders; the fill, stopped,
+// waited for, replaced while it runs, and cut off when the window closes;
+// missing icons.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <wx/stdpaths.h>
+
+#include <fstream>
+
+#include "WxText.h"
+#include "explorer_fixture.h"
+
+using Lines = std::vector<std::string>;
+
+namespace {
+const char* const kCannotRead = "Could not read the directory";
+}  // namespace
+
+TEST_F(ExplorerFixture, FloppyListInTheReportViewAgreesWithMtools) {
+    standard_drives();
+    start();
+    choose("E");
+    finish_fill();
+    EXPECT_EQ((Lines{"Floppy #", "Size, MB", "Free, MB"}), columns());
+    Lines expected;
+    for (int n = 0; n < 5; ++n) {
+        // Free space as mtools counts it, in the library's own size text.
+        uint64_t free_bytes = mtools_free_bytes("E.img", n);
+        expected.push_back(std::to_string(n) + "|1|720 KB|" + size_str(free_bytes / 512, 512));
+    }
+    EXPECT_EQ(expected, rows());
+    // The fill left the last floppy selected; the next command still works
+    // in the folder on show.
+    menu("&File", "Folder");
+    finish_fill();
+    EXPECT_EQ("/", current_path());
+    activate_row(2);
+    finish_fill();
+    EXPECT_EQ("/2", current_path());
+    EXPECT_EQ(Lines{}, rows());
+}
+
+TEST_F(ExplorerFixture, FloppiesOfOtherSizesShowTheirOwnSizes) {
+    prepare("E.img", 3, kFloppy144);
+    start();
+    choose("E");
+    finish_fill();
+    const std::string free0 = size_str(mtools_free_bytes("E.img", 0) / 512, 512);
+    EXPECT_EQ((Lines{"0|1|1.406 MB|" + free0, "1|1|1.406 MB|" + free0, "2|1|1.406 MB|" + free0}), rows());
+}
+
+TEST_F(ExplorerFixture, IconViewShowsFloppyIconsAtTheTopAndFolderAndFileIconsInside) {
+    standard_drives();
+    start();
+    choose("E");
+    menu("View", "Icons");
+    finish_fill();
+    EXPECT_EQ(0, browser()->GetColumnCount());
+    EXPECT_EQ((Lines{"0|1", "1|1", "2|1", "3|1", "4|1"}), rows());
+    enter_path("/0");
+    finish_fill();
+    EXPECT_FALSE(browser()->IsReportView());
+    EXPECT_EQ((Lines{"A|0", "B|0", "a.txt|2"}), rows());
+    EXPECT_EQ(browser()->GetImageList(wxIMAGE_LIST_NORMAL)->GetSize().x, 32);
+}
+
+TEST_F(ExplorerFixture, AFolderInTheReportViewShowsFileSizes) {
+    standard_drives();
+    start();
+    choose("E");
+    enter_path("/0");
+    finish_fill();
+    EXPECT_EQ((Lines{"File", "Size"}), columns());
+    EXPECT_EQ((Lines{"A|0|", "B|0|", "a.txt|2|100 bytes"}), rows());
+    EXPECT_EQ(browser()->GetImageList(wxIMAGE_LIST_SMALL)->GetSize().x, 16);
+}
+
+TEST_F(ExplorerFixture, NavigateMovesByAbsoluteAndRelativePaths) {
+    standard_drives();
+    start();
+    choose("E");
+    struct Step {
+        const char* typed;    // what Navigate is given
+        const char* shown;    // the folder on show afterwards
+        size_t rows;          // its row count
+        const char* comment;  // what the step covers
+    };
+    const Step steps[] = {
+        {"3", "/3", 2, "a floppy by its name in the floppy list"},
+        {"letters", "/3/letters", 3, "a folder by its name"},
+        {"deep", "/3/letters/deep", 1, "one more level: only .."},
+        {"..", "/3/letters", 3, ".. in a subfolder: its parent"},
+        {".", "/3/letters", 3, ". shows the same folder again"},
+        {"..", "/3", 2, ".. up to the floppy's root"},
+        {"..", "/", 5, ".. at a floppy's root: the floppy list"},
+        {"..", "/", 5, ".. at the floppy list stays there"},
+        {"/0/A", "/0/A", 2, "a typed absolute path"},
+        {"/3//letters", "/3/letters", 3, "a run of / counts as one"},
+    };
+    for (const Step& s : steps) {
+        EXPECT_TRUE(browser()->Navigate(s.typed)) << s.comment;
+        finish_fill();
+        EXPECT_EQ(s.shown, current_path()) << s.comment;
+        EXPECT_EQ(s.shown, u8(path_box()->GetValue())) << s.comment;
+        EXPECT_EQ(s.rows, rows().size()) << s.comment;
+    }
+}
+
+TEST_F(ExplorerFixture, AFolderThatCannotBeReadLeavesTheListEmptyAndThePlaceAsItWas) {
+    standard_drives();
+    start();
+    choose("E");
+    enter_path("/3/letters");
+    finish_fill();
+    // Floppy 4's boot sector is gone: nothing in it can be read.
+    MyPartitionTable pt;
+    ASSERT_TRUE(pt.OpenDisk("E"));
+    uint64_t start4 = pt.GetEntry(4)->start_sector;
+    pt.CloseDisk();
+    fixtures::write_bytes(folder.file("E.img"), start4 * 512, std::vector<uint8_t>(512, 0));
+    bool read = true;
+    wxTEST_DIALOG(read = browser()->Navigate("/4"),
+                  // Parented to the list browser, so owned by its window.
+                  ExpectBox(wxOK, kCannotRead, "Error", wxICON_ERROR).Parent(frame));
+    EXPECT_FALSE(read);
+    EXPECT_EQ(Lines{}, rows());
+    EXPECT_EQ(0, browser()->GetColumnCount());
+    EXPECT_TRUE(listing().empty());
+    EXPECT_EQ("/3/letters", current_path());
+    EXPECT_EQ("/3/letters", u8(path_box()->GetValue()));
+    // The next command works from the folder shown before.
+    EXPECT_TRUE(browser()->Navigate("deep"));
+    finish_fill();
+    EXPECT_EQ("/3/letters/deep", current_path());
+    // A name that is not there, typed into the path box.
+    wxTEST_DIALOG(enter_path("nothing here"), ExpectBox(wxOK, kCannotRead, "Error", wxICON_ERROR));
+    EXPECT_EQ("/3/letters/deep", current_path());
+}
+
+TEST_F(ExplorerFixture, ActivatingAFolderEntersItAndAFileChangesNothing) {
+    standard_drives();
+    start();
+    choose("E");
+    activate_row(3);
+    finish_fill();
+    EXPECT_EQ("/3", current_path());
+    activate_row(1);  // letters
+    finish_fill();
+    ASSERT_EQ((Lines{"..|0|", "deep|0|", "old.txt|2|321 bytes"}), rows());
+    activate_row(2);  // old.txt
+    EXPECT_EQ("/3/letters", current_path());
+    EXPECT_EQ(3u, rows().size());
+    activate_row(0);  // ..
+    finish_fill();
+    EXPECT_EQ("/3", current_path());
+}
+
+class BigDrive : public ExplorerFixture {
+protected:
+    // 1024 floppies of 720K; a few of them hold files.
+    void SetUp() override {
+        prepare("E.img", 1024);
+        FatFs fs;
+        ASSERT_TRUE(fs.OpenDisk("E"));
+        for (int n : {0, 1, 500, 1023}) {
+            EXPECT_TRUE(fs.MakeDirectory("/" + std::to_string(n) + "/stuff"));
+            write_file(fs, "/" + std::to_string(n) + "/stuff/file.bin", std::string(3000, 'x'));
+        }
+        fs.CloseDisk();
+    }
+};
+
+TEST_F(BigDrive, ANavigateWhileTheFillRunsShowsOnlyTheNewFolder) {
+    start();
+    choose("E");
+    // The floppy list's fill has just started; none of its rows may show up
+    // in the new listing, not even those already on their way.
+    pump_events(std::chrono::milliseconds(1));
+    EXPECT_TRUE(browser()->Navigate("/500/stuff"));
+    pump_events(std::chrono::milliseconds(50));
+    finish_fill();
+    EXPECT_EQ((Lines{"..|0|", "file.bin|2|2.93 KB"}), rows());
+    // And the other way round: the floppy list again, all of it, in order.
+    EXPECT_TRUE(browser()->Navigate("/"));
+    EXPECT_TRUE(browser()->Navigate("/"));
+    finish_fill();
+    Lines r = rows();
+    ASSERT_EQ(1024u, r.size());
+    for (size_t i = 0; i < r.size(); ++i) EXPECT_EQ(std::to_string(i) + "|1|720 KB|", r[i].substr(0, r[i].rfind('|') + 1)) << i;
+}
+
+TEST_F(BigDrive, StopListFillKeepsOnlyTheRowsShownSoFar) {
+    start();
+    choose("E");
+    enter_path("/");
+    pump_until([&] { return browser()->GetItemCount() > 0; });
+    browser()->StopListFill();
+    const long shown = browser()->GetItemCount();
+    pump_events(std::chrono::milliseconds(50));
+    EXPECT_EQ(shown, browser()->GetItemCount());
+    EXPECT_FALSE(fill_running());
+    // Activating a file stops the fill the same way.
+    enter_path("/0/stuff");
+    finish_fill();
+    EXPECT_EQ(2, browser()->GetItemCount());
+}
+
+// Choosing the drive waits for the floppy list's fill (the tree is filled
+// right after it); a Navigate does not.
+TEST_F(BigDrive, ClosingTheWindowWhileTheFillRunsEndsTheFillFirst) {
+    start();
+    choose("E");
+    enter_path("/");
+    pump_until([&] { return browser()->GetItemCount() > 0; });
+    frame->Close();
+    wxTheApp->ProcessIdle();
+    ASSERT_FALSE(wxTopLevelWindows.Find(frame));
+    frame = nullptr;
+    // Hand-offs already queued find no window and drop their rows.
+    pump_events(std::chrono::milliseconds(100));
+    // The drive is as it was.
+    EXPECT_EQ("::/stuff/file.bin\n", mtools("E.img", "mdir", 1023, "-b ::stuff"));
+}
+
+TEST_F(BigDrive, DestroyingTheWindowRightAfterAFillStarted) {
+    start();
+    choose("E");
+    enter_path("/");
+    frame->Destroy();
+    wxTheApp->ProcessIdle();
+    frame = nullptr;
+    pump_events(std::chrono::milliseconds(50));
+}
+
+TEST_F(ExplorerFixture, MissingIconsGiveBlankImagesAndTheRowsStillShow) {
+    standard_drives();
+    // A working directory whose ico folder lacks the floppy icons (those
+    // come from beside the program) and holds a file icon that is no
+    // picture (it gets a blank image).
+    std::string dir = folder.file("cwd");
+    ASSERT_EQ(0, mkdir(dir.c_str(), 0755));
+    ASSERT_EQ(0, mkdir((dir + "/ico").c_str(), 0755));
+    std::string beside = u8(wxStandardPaths::Get().GetExecutablePath());
+    beside = beside.substr(0, beside.rfind('/')) + "/ico/";
+    for (const char* f : {"folder.png", "folder_16px.png", "file.png"})
+        ASSERT_EQ(0, fixtures::run("cp '" + beside + f + "' '" + dir + "/ico/'"));
+    // An unreadable file where a 16 x 16 file icon should be.
+    std::ofstream(dir + "/ico/file_16px.png") << "not a picture";
+    char old[4096];
+    ASSERT_NE(nullptr, getcwd(old, sizeof old));
+    ASSERT_EQ(0, chdir(dir.c_str()));
+    start();
+    EXPECT_EQ(0, chdir(old));
+    choose("E");
+    enter_path("/0");
+    finish_fill();
+    EXPECT_EQ((Lines{"A|0|", "B|0|", "a.txt|2|100 bytes"}), rows());
+    wxImageList* small = browser()->GetImageList(wxIMAGE_LIST_SMALL);
+    ASSERT_EQ(3, small->GetImageCount());
+    EXPECT_EQ(16, small->GetBitmap(IMAGE_FILE).GetWidth());
+}
