@@ -16,7 +16,8 @@ needs and starts it:
 
 By default the tool works on a demo drive folder, build/demo-drives, which
 starts with one empty 256 MiB drive image E.img (the imaging tool also gets
-an empty 1.44M floppy in drive A:, A.img).
+an empty 1.44M floppy in drive A:, A.img; for the explorer, E.img is laid out
+and filled with sample files while it has no table).
   --real    use this machine's removable USB drives instead
   --help    print this and exit
 The tools need a graphical desktop (a display).
@@ -67,5 +68,10 @@ else
         truncate -s 1474560 "$demo/A.img"
     fi
     export QUORIN_DRIVES=$demo
+    # The explorer shows a prepared drive at once: lay out and fill E: when
+    # it has no table yet (a drive that has one is left as it is).
+    if [ "$tool" = explorer ] && [ -e "$demo/E.img" ]; then
+        "$PWD/build/bin/make_demo_drive" E
+    fi
 fi
 exec "$program" "${args[@]}"
