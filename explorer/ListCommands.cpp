@@ -335,13 +335,31 @@ void wxListBrowser::OnBackgroundRightClick(wxCommandEvent& event) {
 }
 
 void wxListBrowser::OnContextMenu(wxContextMenuEvent& event) {
+    // One right click reaches here twice on this toolkit: once from the
+    // list's own mouse handling and once from the window's, both while the
+    // toolkit handles the one button press. The first gets the answer; the
+    // mark is taken away once that press has been handled.
+    if (context_menu_handled) return;
+    context_menu_handled = true;
+    struct Unmark {
+        wxListBrowser* list;
+        ~Unmark() {
+            list->CallAfter([list = list] { list->context_menu_handled = false; });
+        }
+    } unmark{this};
     // A menu key gives no position: the menu is then about the selection.
     bool on_item;
     if (event.GetPosition() == wxDefaultPosition) {
         on_item = GetSelectedItemCount() > 0;
     } else {
+        // HitTest takes the position in the window of the rows (the
+        // toolkit's m_mainWin, a window of a type it does not declare), which
+        // lies below the column titles in the report view.
+        wxWindow* rows = this;
+        for (wxWindow* child : GetChildren())
+            if (static_cast<const void*>(child) == static_cast<const void*>(m_mainWin)) rows = child;
         int flags = 0;
-        HitTest(ScreenToClient(event.GetPosition()), flags);
+        HitTest(rows->ScreenToClient(event.GetPosition()), flags);
         on_item = (flags & wxLIST_HITTEST_ONITEM) != 0;
     }
     wxMenu* menu = on_item ? MakeItemMenu() : MakeBackgroundMenu();

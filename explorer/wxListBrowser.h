@@ -207,4 +207,5 @@ private:
     wxTextCtrl* path_ctrl;              // the main window's path box; not owned
     ThreadListFill* fill_thread;        // the fill of the last Navigate, or null
     std::shared_ptr<ListFillQueue> fill_queue;  // rows on their way to the control
+    bool context_menu_handled = false;  // a context-menu event of this right click got its answer
 };

@@ -171,3 +171,38 @@ Lines CommandsFixture::pc_names(const std::string& path) {
     std::sort(out.begin(), out.end());
     return out;
 }
+
+MenuSpy::MenuSpy(wxWindow* window) : window_(window) { window_->Bind(wxEVT_MENU_OPEN, &MenuSpy::OnOpen, this); }
+
+MenuSpy::~MenuSpy() { window_->Unbind(wxEVT_MENU_OPEN, &MenuSpy::OnOpen, this); }
+
+void MenuSpy::OnOpen(wxMenuEvent& event) {
+    event.Skip();
+    wxMenu* menu = event.GetMenu();
+    if (!menu) return;
+    Lines lines;
+    for (const wxMenuItem* item : menu->GetMenuItems())
+        lines.push_back(item->IsSeparator() ? "-" : u8(item->GetItemLabelText()) + (item->GetHelp().empty() ? "" : "?"));
+    menus.push_back(lines);
+    long id = choose_;
+    choose_ = 0;
+    // Closed from the menu's own loop, once it has opened; the command, if
+    // any, goes out from the menu as a chosen entry's would.
+    wxTheApp->CallAfter([menu, id] {
+        using Popdown = void (*)(void*);
+        auto popdown = reinterpret_cast<Popdown>(dlsym(RTLD_DEFAULT, "gtk_menu_popdown"));
+        if (popdown) popdown(menu->m_menu);
+        if (id) menu->SendEvent(static_cast<int>(id));
+    });
+}
+
+void right_click(wxWindow* window, wxPoint at, MenuSpy& spy) {
+    size_t before = spy.menus.size();
+    window->Raise();
+    pump_events(std::chrono::milliseconds(50));
+    wxPoint screen = window->ClientToScreen(at);
+    fixtures::run("xdotool mousemove " + std::to_string(screen.x) + " " + std::to_string(screen.y) + " click 3 &");
+    // A click that opens no menu is only known by waiting a while.
+    pump_until([&] { return spy.menus.size() > before; }, std::chrono::milliseconds(1500));
+    pump_events(std::chrono::milliseconds(200));
+}

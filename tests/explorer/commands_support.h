@@ -7,6 +7,7 @@
 #include <wx/dirdlg.h>
 #include <wx/filedlg.h>
 #include <wx/menu.h>
+#include <wx/uiaction.h>
 
 #include <functional>
 #include <string>
@@ -83,3 +84,26 @@ protected:
     // Names in a PC folder, sorted.
     static Lines pc_names(const std::string& path);
 };
+
+// Catches the popup menus of the list browser while it lives: each menu that
+// opens is recorded as its lines ("label" or "-" for a separator) and then
+// closed, after the command choose (when set) has been sent from it.
+class MenuSpy {
+public:
+    explicit MenuSpy(wxWindow* window);
+    ~MenuSpy();
+    // The command to choose from the next menu that opens; 0 for none.
+    void choose(long id) { choose_ = id; }
+    // Each menu opened so far, as its lines.
+    std::vector<Lines> menus;
+
+private:
+    void OnOpen(wxMenuEvent& event);
+    wxWindow* window_;
+    long choose_ = 0;
+};
+
+// Right-clicks a window at a point of its client area as a user does (the
+// toolkit's input simulator), and lets the events run until a menu the spy
+// catches has come and gone, or a while has passed.
+void right_click(wxWindow* window, wxPoint at, MenuSpy& spy);

@@ -1,6 +1,8 @@
 // The list browser's commands, from the keys and the popup menus: cut, copy
 // and paste with the same-entry test and the overwrite question, delete,
 // rename, new folder, format one floppy, and the menus themselves.
+#include <algorithm>
+
 #include "commands_support.h"
 
 namespace {
@@ -353,4 +355,119 @@ TEST_F(Commands, ACutOnOneDriveIsNotPastedOnAnotherOpenedAfterIt) {
     press('V', true);
     EXPECT_EQ("on F", read_back(0, "a.txt", "F.img"));
     EXPECT_EQ(Lines{}, floppy_names(1, "", "F.img"));
+}
+
+TEST_F(Commands, OneRightClickOneMenuForAnItemOrTheBackground) {
+    open_four();
+    put(1, "a.txt", "a");
+    mtools("E.img", "mmd", 1, "::/d");
+    MenuSpy spy(browser());
+    auto row_point = [&](long row) {
+        wxRect rect;
+        browser()->GetItemRect(row, rect);
+        return wxPoint(rect.x + 10, rect.y + rect.height / 2);
+    };
+    const wxPoint background(browser()->GetClientSize().x - 20, browser()->GetClientSize().y - 20);
+
+    // At the floppy list: the item menu offers the format, the background none.
+    go("/");
+    select_names({"1"});
+    right_click(browser(), row_point(1), spy);
+    ASSERT_EQ(1u, spy.menus.size()) << "one menu for one click";
+    EXPECT_EQ((Lines{"Copy to disk", "-", "Format floppy"}), spy.menus[0]);
+    select_names({});
+    right_click(browser(), background, spy);
+    EXPECT_EQ(1u, spy.menus.size()) << "no background menu at the floppy list";
+
+    // In a floppy.
+    go("/1");
+    select_names({"a.txt"});
+    right_click(browser(), row_point(0), spy);
+    ASSERT_EQ(2u, spy.menus.size());
+    EXPECT_EQ((Lines{"Copy to disk", "Cut", "Copy", "-", "Rename", "Delete"}), spy.menus[1]);
+    select_names({});
+    right_click(browser(), background, spy);
+    ASSERT_EQ(3u, spy.menus.size());
+    EXPECT_EQ((Lines{"Copy files here...", "-", "New folder"}), spy.menus[2]);
+
+    // Copy chosen from the item menu fills the clipboard; then Paste is
+    // offered on one selected folder and on the background.
+    select_names({"a.txt"});
+    spy.choose(wxListBrowser::ID_POPUP_COPY);
+    right_click(browser(), row_point(0), spy);
+    ASSERT_EQ(4u, spy.menus.size());
+    ASSERT_EQ(1u, clipboard().size());
+    EXPECT_EQ("a.txt", clipboard()[0].name);
+    select_names({"d"});
+    right_click(browser(), row_point(1), spy);
+    ASSERT_EQ(5u, spy.menus.size());
+    EXPECT_EQ((Lines{"Copy to disk", "Cut", "Copy", "Paste", "-", "Rename", "Delete"}), spy.menus[4]);
+    select_names({});
+    spy.choose(wxListBrowser::ID_POPUP_NEW_FOLDER);
+    right_click(browser(), background, spy);
+    ASSERT_EQ(6u, spy.menus.size());
+    EXPECT_EQ((Lines{"Copy files here...", "Paste", "-", "New folder"}), spy.menus[5]);
+    EXPECT_EQ((Lines{"a.txt", "d/", "new_dir/"}), floppy_names(1, ""));
+    // A click on the background with a row selected gets no menu.
+    select_names({"a.txt"});
+    right_click(browser(), background, spy);
+    EXPECT_EQ(6u, spy.menus.size());
+}
+
+TEST_F(Commands, KeysMoveUpAndTheTreeFollowsTheFolderOnShow) {
+    open_four();
+    mtools("E.img", "mmd", 2, "::/d ::/d/e");
+    go("/2/d/e");
+    press(WXK_BACK);
+    finish_fill();
+    EXPECT_EQ("/2/d", current_path());
+    EXPECT_EQ("/2/d", u8(path_box()->GetValue()));
+    // The tree is brought to the folder on show: /2 and /2/d are open.
+    Lines lines = tree_lines();
+    EXPECT_NE(lines.end(), std::find(lines.begin(), lines.end(), "  2|1|-")) << testing::PrintToString(lines);
+    EXPECT_NE(lines.end(), std::find(lines.begin(), lines.end(), "    d|0|-")) << testing::PrintToString(lines);
+    // C, X and V without Ctrl do nothing.
+    select_names({"e"});
+    press('X');
+    press('c');
+    EXPECT_EQ(0u, clipboard().size());
+    press('V');
+    EXPECT_EQ((Lines{"e/"}), floppy_names(2, "d"));
+    // Ctrl with a small letter works as with a capital one.
+    press('x', true);
+    EXPECT_EQ(1u, clipboard().size());
+    EXPECT_TRUE(clipboard_cut());
+}
+
+TEST_F(Commands, NewFolderOnAFullFloppySaysSo) {
+    prepare("E.img", 2, kFloppy720);
+    put(1, "full.bin", "");
+    start();
+    choose("E");
+    finish_fill();
+    uint64_t free_bytes = mtools_free_bytes("E.img", 1);
+    put(1, "full.bin", text_of_pattern(free_bytes));
+    ASSERT_EQ(0u, mtools_free_bytes("E.img", 1));
+    go("/1");
+    wxTEST_DIALOG(popup(wxListBrowser::ID_POPUP_NEW_FOLDER),
+                  ExpectBox(wxOK, "Not enough free space to create a folder", "Error", wxICON_ERROR));
+    EXPECT_EQ((Lines{"full.bin"}), floppy_names(1, ""));
+}
+
+TEST_F(Commands, CopyFilesHereFromTheBackgroundMenuGoesIntoTheFolderOnShow) {
+    open_four();
+    mtools("E.img", "mmd", 1, "::/d");
+    std::string pc = pc_dir("in");
+    pc_file("in/n.txt", "n");
+    go("/1/d");
+    select_names({});
+    wxTEST_DIALOG(popup(wxListBrowser::ID_POPUP_COPY_FILES_HERE), ExpectFilesDialog(pc, 1, frame));
+    EXPECT_EQ("n", read_back(1, "d/n.txt"));
+    finish_fill();
+    EXPECT_EQ((Lines{"..", "n.txt"}), row_names());
+    // "Copy to disk" from the menu with the chooser cancelled copies nothing.
+    select_names({"n.txt"});
+    std::string out = pc_dir("out");
+    wxTEST_DIALOG(popup(wxListBrowser::ID_POPUP_COPY_TO_DISK), ExpectDirDialog("", frame));
+    EXPECT_EQ(Lines{}, pc_names(out));
 }
