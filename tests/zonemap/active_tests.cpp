@@ -284,7 +284,9 @@ struct SmallDrive {
         EXPECT_EQ(0, std::memcmp(&t, pt.GetPartitionTable(), sizeof t)) << "memory holds the table the drive holds";
         const int active = static_cast<int>(t.active_entry);
         EXPECT_TRUE(active == from || active == to) << "stored active floppy " << active;
-        if (result) EXPECT_EQ(to, active);
+        if (result) {
+            EXPECT_EQ(to, active);
+        }
 
         std::vector<std::vector<uint8_t>> kept;
         for (const std::string& file : recovery_files()) {
@@ -300,10 +302,16 @@ struct SmallDrive {
             bool in_place = data(f) == fixtures::read_bytes(image, slot_of * slot, kSmall);
             bool in_file = std::find(kept.begin(), kept.end(), data(f)) != kept.end();
             EXPECT_TRUE(in_place || in_file) << "floppy " << f << " lost (stored active " << active << ")";
-            if (kept.empty()) EXPECT_TRUE(in_place) << "no copy kept, so the drive must be whole: floppy " << f;
+            if (kept.empty()) {
+                EXPECT_TRUE(in_place) << "no copy kept, so the drive must be whole: floppy " << f;
+            }
         }
-        if (result) EXPECT_TRUE(kept.empty()) << "copies go once the change is written";
-        if (kept.empty() && !result) EXPECT_EQ(from, active) << "undone in full";
+        if (result) {
+            EXPECT_TRUE(kept.empty()) << "copies go once the change is written";
+        }
+        if (kept.empty() && !result) {
+            EXPECT_EQ(from, active) << "undone in full";
+        }
     }
 };
 
