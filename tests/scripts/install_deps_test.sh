@@ -21,7 +21,7 @@ cat >"$bin/dpkg-query" <<STUB
 for p in \$(< "$work/missing"); do [ "\$p" = "\${@: -1}" ] && exit 1; done
 echo "install ok installed"
 STUB
-chmod +x "$bin"/*
+chmod +x "$bin/id" "$bin/apt-get" "$bin/dpkg-query"
 
 run() { status=0; env -i PATH="$bin" /bin/bash "$script" >"$work/out" 2>&1 || status=$?; }
 
