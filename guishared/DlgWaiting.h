@@ -6,13 +6,14 @@
 // StartFormat (gui/), the imaging tool StartThread (imager/).
 #pragma once
 
-#include <wx/dialog.h>
 #include <wx/stattext.h>
 #include <wx/thread.h>
 
+#include "HandOffDialog.h"
+
 class MyPartitionTable;
 
-class DlgWaiting : public wxDialog {
+class DlgWaiting : public HandOffDialog {
 public:
     DlgWaiting(wxWindow* parent, wxWindowID id = -1);
     virtual ~DlgWaiting();
@@ -24,15 +25,8 @@ public:
     // created) behind the dialog and returns the modal result once it has ended.
     int StartThread(wxThread* work);
 
-    // On the GUI thread: ends the modal loop with wxID_CANCEL, as a
-    // non-forced Close would. Handed over before the loop has started, it
-    // waits for the loop and ends it then, so it is never lost; once the
-    // loop is over it does nothing.
-    void EndWaiting();
-
-    // Runs the dialog's one modal loop; a hand-off that came before it ends
-    // it as soon as it runs.
-    int ShowModal() override;
+    // On the GUI thread: ends the modal loop (HandOffDialog::EndHandOff).
+    void EndWaiting() { EndHandOff(); }
 
     // Lays out nothing: the dialog has no sizer, and its one text keeps the
     // place and size it was created with (left to the toolkit, a lone child
@@ -42,24 +36,12 @@ public:
     static const long ID_STATICTEXT1;
 
 private:
-    // Refuses every close request that can be refused.
-    void OnClose(wxCloseEvent& event);
-
     // Creates and runs a new detached thread (constructed, not yet created).
     // True when it runs; false, with the thread object gone, when it cannot
     // be started.
     static bool RunDetached(wxThread* thread);
 
-    // Hands EndWaiting to the GUI thread's event loop again, for as long as
-    // the dialog lives.
-    void EndWhenModal();
-
-    // Where the dialog stands with its modal loop.
-    enum class Loop { not_started, in_show_modal, over };
-
     wxStaticText* StaticText1;  // the "Please wait..." text, owned as a child
-    Loop loop = Loop::not_started;  // before, inside or after ShowModal
-    bool end_handed = false;        // EndWaiting came before ShowModal; ShowModal takes it up
 
     DECLARE_EVENT_TABLE()
 };
