@@ -6,8 +6,11 @@
 #include <thread>
 
 #include "DlgWaiting.h"
+#include "HandOffDialog.h"
 
-bool shown_for_real(wxDialog* dlg) { return dynamic_cast<DlgWaiting*>(dlg) != nullptr; }
+// A dialog that only a worker's hand-off ends (the waiting dialog, the
+// explorer's search progress box) runs its own loop: its worker ends it.
+bool shown_for_real(wxDialog* dlg) { return dynamic_cast<HandOffDialog*>(dlg) != nullptr; }
 
 int ExpectBox::OnInvoked(wxMessageDialog* dlg) const {
     EXPECT_EQ(u8(text_), u8(dlg->GetMessage())) << "text of " << u8(GetDescription());
@@ -43,8 +46,15 @@ int ExpectFileDialog::OnInvoked(wxFileDialog* dlg) const {
     if (path_.empty()) return wxID_CANCEL;
     dlg->SetPath(path_);
     // The native dialog takes up a path asynchronously.
-    EXPECT_TRUE(pump_until([&] { return dlg->GetPath() == path_; }, std::chrono::seconds(5)))
-        << u8(GetDescription()) << " did not take the path " << u8(path_) << "; it has " << u8(dlg->GetPath());
+    // A dialog that lets several files be chosen gives them as a list.
+    auto chosen = [dlg] {
+        if (!dlg->HasFlag(wxFD_MULTIPLE)) return dlg->GetPath();
+        wxArrayString paths;
+        dlg->GetPaths(paths);
+        return paths.size() == 1 ? paths[0] : wxString();
+    };
+    EXPECT_TRUE(pump_until([&] { return chosen() == path_; }, std::chrono::seconds(5)))
+        << u8(GetDescription()) << " did not take the path " << u8(path_) << "; it has " << u8(chosen());
     return wxID_OK;
 }
 

@@ -3,8 +3,9 @@
 // unexpected one, and helpers to let the event loop run.
 //
 // Use wxTEST_DIALOG(code, ExpectBox(...), ...) from wx/testing.h; the hook
-// below replaces the toolkit's default one. The waiting dialog (DlgWaiting)
-// is shown for real, since its worker is what ends it.
+// below replaces the toolkit's default one. Dialogs that only a worker's
+// hand-off ends (HandOffDialog: the waiting dialog, the search progress box)
+// are shown for real, since their worker is what ends them.
 #pragma once
 
 #include <gtest/gtest.h>
