@@ -1,19 +1,110 @@
 // The main window's search result pane: running a search, the rows of its
 // matches, and the pane's popup commands.
+#include <wx/dirdlg.h>
+#include <wx/menu.h>
 #include <wx/msgdlg.h>
 
 #include "Quorin_explorerFrame.h"
+#include "SearchDialogs.h"
+#include "WxText.h"
 
-void Quorin_explorerFrame::OnSearch(wxCommandEvent& event) {}
+void Quorin_explorerFrame::OnSearch(wxCommandEvent& event) {
+    // With no drive open the table in memory is stale: nothing to search.
+    if (!DriveTest()) return;
+    SplitterWindow2->SplitHorizontally(SplitterWindow1, ListCtrl1, 0);
+    ListCtrl1->Show(true);
+    ListCtrl1->GetParent()->Layout();
+    // The search thread is to be the only user of drive.
+    ListContent->WaitListFill();
+    DlgSearch* dialog = new DlgSearch(this, -1);
+    dialog->Execute(&drive, &search_results);
+    dialog->Destroy();
+    RefreshSearchResults();
+}
 
-void Quorin_explorerFrame::RefreshSearchResults() {}
+void Quorin_explorerFrame::RefreshSearchResults() {
+    ListCtrl1->DeleteAllItems();
+    for (size_t i = 0; i < search_results.size(); ++i) {
+        const FILEINFO& entry = search_results[i];
+        const long row = static_cast<long>(i);
+        ListCtrl1->InsertItem(row, wx_from_system(U64ToStr(i, 10)), entry.is_directory ? 0 : 2);
+        ListCtrl1->SetItem(row, 1, wx_from_system(entry.name));
+    }
+}
 
-void Quorin_explorerFrame::GetSelectedResults(std::vector<int>& out) { out.clear(); }
+void Quorin_explorerFrame::GetSelectedResults(std::vector<int>& out) {
+    out.clear();
+    for (long row = ListCtrl1->GetNextItem(-1, wxLIST_NEXT_ALL, wxLIST_STATE_SELECTED); row != -1;
+         row = ListCtrl1->GetNextItem(row, wxLIST_NEXT_ALL, wxLIST_STATE_SELECTED))
+        if (static_cast<size_t>(row) < search_results.size()) out.push_back(static_cast<int>(row));
+}
 
-void Quorin_explorerFrame::DeleteSelectedResults() {}
+void Quorin_explorerFrame::DeleteSelectedResults() {
+    std::vector<int> rows;
+    GetSelectedResults(rows);
+    // From the last row up, so that a removal moves no row still to go.
+    for (auto row = rows.rbegin(); row != rows.rend(); ++row) {
+        if (!drive.Delete(search_results[*row].name)) {
+            wxMessageBox("Could not delete file", "Error", wxICON_ERROR, this);
+            return;
+        }
+        search_results.erase(search_results.begin() + *row);
+    }
+    RefreshSearchResults();
+}
 
-void Quorin_explorerFrame::OnSearchResultActivated(wxListEvent& event) {}
+void Quorin_explorerFrame::OnSearchResultActivated(wxListEvent& event) {
+    const long row = ListCtrl1->GetNextItem(-1, wxLIST_NEXT_ALL, wxLIST_STATE_SELECTED);
+    if (row < 0 || static_cast<size_t>(row) >= search_results.size()) return;
+    const FILEINFO& entry = search_results[row];
+    const std::string folder = entry.is_directory ? entry.name : FatFs::path_get_parent_dir(entry.name);
+    ListContent->Navigate(wx_from_system(folder));
+}
 
-void Quorin_explorerFrame::OnSearchResultRightClick(wxListEvent& event) {}
+void Quorin_explorerFrame::OnSearchResultRightClick(wxListEvent& event) {
+    if (!DriveTest()) return;
+    wxMenu menu;
+    menu.Append(idMenuCopyToDisk, _("Copy to disk"), wxEmptyString);
+    menu.Append(ID_SEARCH_CUT, _("Cut"), wxEmptyString);
+    menu.Append(ID_SEARCH_COPY, _("Copy"), wxEmptyString);
+    menu.AppendSeparator();
+    menu.Append(ID_SEARCH_DELETE, _("Delete"), wxEmptyString);
+    // Handled here and not passed on: the main menu's "Copy to disk..." does not run too.
+    menu.Connect(wxEVT_COMMAND_MENU_SELECTED, wxCommandEventHandler(Quorin_explorerFrame::OnSearchResultMenu),
+                 nullptr, this);
+    PopupMenu(&menu);
+}
 
-void Quorin_explorerFrame::OnSearchResultMenu(wxCommandEvent& event) {}
+void Quorin_explorerFrame::OnSearchResultMenu(wxCommandEvent& event) {
+    const int id = event.GetId();
+    if (id == ID_SEARCH_DELETE) {
+        if (wxMessageBox("Are you sure want to delete selected file(s)?", "Delete files",
+                         wxYES_NO | wxICON_EXCLAMATION, this) != wxYES)
+            return;
+        ListContent->WaitListFill();
+        DeleteSelectedResults();
+    } else if (id == idMenuCopyToDisk) {
+        wxDirDialog chooser(this, _("Save files to disk"), wxEmptyString, wxDD_DEFAULT_STYLE);
+        if (chooser.ShowModal() != wxID_OK) return;
+        ListContent->WaitListFill();
+        std::string folder;
+        // A folder with no form in the library's code page cannot be named to it.
+        if (!system_from_wx(chooser.GetPath(), folder)) return;
+        if (folder.empty() || (folder.back() != '/' && folder.back() != '\\')) folder += "/";
+        std::vector<int> rows;
+        GetSelectedResults(rows);
+        for (int row : rows) {
+            const FILEINFO entry = search_results[row];
+            if (entry.is_directory)
+                CopyFolderToDisk(folder, entry);
+            else
+                CopyFileToDisk(folder, entry);
+        }
+    } else if (id == ID_SEARCH_CUT || id == ID_SEARCH_COPY) {
+        std::vector<int> rows;
+        GetSelectedResults(rows);
+        std::vector<FILEINFO> entries;
+        for (int row : rows) entries.push_back(search_results[row]);
+        ListContent->SetClipboard(entries, id == ID_SEARCH_CUT);
+    }
+}
