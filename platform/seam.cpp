@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <condition_variable>
 #include <mutex>
 #include <utility>
 
@@ -12,6 +13,8 @@ namespace diskio_test {
 namespace {
 
 std::mutex g_mutex;
+std::condition_variable g_released;  // signalled when the hold ends
+bool g_holding = false;       // transfers wait until the hold ends
 Faults g_faults;              // the pattern in force
 bool g_failing = false;       // a pattern is in force
 unsigned g_counted = 0;       // counted transfers since fail()
@@ -48,6 +51,14 @@ void log_transfers(bool on) {
 
 const std::vector<Transfer>& logged() { return g_log; }
 
+void hold_transfers(bool on) {
+    {
+        std::lock_guard<std::mutex> lock(g_mutex);
+        g_holding = on;
+    }
+    if (!on) g_released.notify_all();
+}
+
 void deny_write(const std::string& file, int error) {
     struct stat st;
     if (stat(file.c_str(), &st) != 0) return;
@@ -62,6 +73,7 @@ void fake_mounts(const std::vector<Mount>& mounts) {
 }
 
 void reset() {
+    hold_transfers(false);
     std::lock_guard<std::mutex> lock(g_mutex);
     g_faults = Faults();
     g_failing = false;
@@ -75,7 +87,8 @@ void reset() {
 }
 
 bool intercept(Op op, uint64_t offset, unsigned int count, unsigned int& prefix) {
-    std::lock_guard<std::mutex> lock(g_mutex);
+    std::unique_lock<std::mutex> lock(g_mutex);
+    g_released.wait(lock, [] { return !g_holding; });
     prefix = 0;
     if (g_logging) g_log.push_back(Transfer{op, offset, count});
     if (!g_failing || !(g_faults.ops & op)) return false;

@@ -38,6 +38,11 @@ void log_transfers(bool on);
 // The transfers logged since log_transfers(true), in order.
 const std::vector<Transfer>& logged();
 
+// While on, every transfer waits (on the thread that makes it) until it is
+// turned off again: a worker's first transfer holds it there, so that a test
+// can act while the worker is surely still running.
+void hold_transfers(bool on);
+
 // From now on, opening this file (an image of the drive folder) for writing
 // fails with error, as for a user without the right to write it. Opening it
 // for reading still works.
@@ -54,7 +59,7 @@ struct Mount {
 // not stuck takes it out of the table.
 void fake_mounts(const std::vector<Mount>& mounts);
 
-// Ends every fault, refusal and stand-in above, and stops logging.
+// Ends every fault, hold, refusal and stand-in above, and stops logging.
 void reset();
 
 // ---- Consulted by DiskIO and the host layer --------------------------------

@@ -287,7 +287,9 @@ protected:
         EXPECT_EQ(expected, actual);
         // Nothing the run did not copy lies anywhere new.
         for (size_t i = 0; i < files.size(); ++i) {
-            if (dlg->items[i].status != BULK_COPY_SUCCEEDED) EXPECT_EQ(-1, at[i]) << files[i].first;
+            if (dlg->items[i].status != BULK_COPY_SUCCEEDED) {
+                EXPECT_EQ(-1, at[i]) << files[i].first;
+            }
         }
     }
 

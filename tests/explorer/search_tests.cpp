@@ -10,6 +10,7 @@
 #include "SearchDialogs.h"
 #include "WxText.h"
 #include "explorer_fixture.h"
+#include "seam.h"
 
 namespace {
 
@@ -295,6 +296,10 @@ TEST_F(SearchTest, CancelAtOnceKeepsTheMatchesFound) {
     std::atomic<bool> pressed{false};
     search([&](DlgSearch* dlg) {
         dlg->TextCtrl1->SetValue("hit");
+        dlg->TextCtrl2->SetValue("/");
+        // The search thread waits at its first read of the drive until
+        // Cancel has been pressed, so the search is surely still running.
+        diskio_test::hold_transfers(true);
         // Runs once the progress box's own loop runs.
         wxTheApp->CallAfter([&pressed] {
             for (wxWindow* w : wxTopLevelWindows) {
@@ -305,9 +310,10 @@ TEST_F(SearchTest, CancelAtOnceKeepsTheMatchesFound) {
                     pressed = true;
                 }
             }
+            diskio_test::hold_transfers(false);
         });
-        dlg->TextCtrl2->SetValue("/");
     });
+    diskio_test::hold_transfers(false);
     EXPECT_TRUE(pressed);
     const std::vector<FILEINFO>& found = search_vector();
     EXPECT_LT(found.size(), 1024u) << "the search ran to its end";
