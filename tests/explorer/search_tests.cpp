@@ -1,40 +1,17 @@
 // The search: the search dialog and its presets, the searches it runs behind
 // the progress box (ranges, folders, Cancel, searches that end at once), and
 // the result pane with its commands.
-#include <wx/dirdlg.h>
-
 #include <atomic>
 #include <functional>
 
 #include "FatAccess.h"
 #include "SearchDialogs.h"
 #include "WxText.h"
+#include "commands_support.h"
 #include "explorer_fixture.h"
 #include "seam.h"
 
 namespace {
-
-// Expects the folder chooser with this message, parent and style, and
-// answers it with folder (wxID_OK) or, for an empty folder, wxID_CANCEL.
-class ExpectDirDialog : public wxExpectModalBase<wxDirDialog, ExpectDirDialog> {
-public:
-    ExpectDirDialog(const wxString& folder, const wxWindow* parent) : folder_(folder), parent_(parent) {}
-
-protected:
-    int OnInvoked(wxDirDialog* dlg) const override {
-        EXPECT_EQ("Save files to disk", u8(dlg->GetMessage()));
-        EXPECT_EQ(parent_, dlg->GetParent());
-        EXPECT_EQ(wxDD_DEFAULT_STYLE, dlg->GetWindowStyle() & wxDD_DEFAULT_STYLE);
-        if (folder_.empty()) return wxID_CANCEL;
-        dlg->SetPath(folder_);
-        return wxID_OK;
-    }
-    wxString GetDefaultDescription() const override { return "folder chooser"; }
-
-private:
-    wxString folder_;
-    const wxWindow* parent_;
-};
 
 void click(wxButton* button) {
     wxCommandEvent event(wxEVT_COMMAND_BUTTON_CLICKED, button->GetId());
@@ -423,7 +400,7 @@ TEST_F(SearchTest, DeletingMatches) {
     EXPECT_NE(std::string::npos, names(2).find("K3.TXT"));
 }
 
-TEST_F(SearchTest, DISABLED_CopyToThePcWithNothingSelected) {
+TEST_F(SearchTest, CopyToThePcWithNothingSelected) {
     open_drive(2);
     mtools("E.img", "mcopy", 0, "'" + pc_file("C.TXT", "c") + "' ::C.TXT");
     Query q;
@@ -445,7 +422,7 @@ TEST_F(SearchTest, DISABLED_CopyToThePcWithNothingSelected) {
     EXPECT_EQ("c", listed);
 }
 
-TEST_F(SearchTest, DISABLED_CutFromThePaneAndPasteElsewhere) {
+TEST_F(SearchTest, CutFromThePaneAndPasteElsewhere) {
     open_drive(5);
     mtools("E.img", "mcopy", 3, "'" + pc_file("MOVE.TXT", "moving") + "' ::MOVE.TXT");
     Query q;
