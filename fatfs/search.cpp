@@ -50,6 +50,8 @@ bool FatFs::search_in_floppy(std::vector<FILEINFO>& results, const std::string& 
     std::vector<Folder> stack(1, Folder{dir, root_inside == "/" ? "" : root_inside, {}, 0});
     FolderSet seen;
     if (list_folder(root_inside, stack.back().entries, &seen) == Listing::failed) return false;
+    // A stop request ends the walk before the next entry: one made before
+    // the search started ends it right after the first listing.
     while (!stack.empty() && !stop_requested) {
         Folder& here = stack.back();
         if (here.next == here.entries.size()) {
@@ -72,7 +74,6 @@ bool FatFs::search_in_floppy(std::vector<FILEINFO>& results, const std::string& 
 
 bool FatFs::Search(std::vector<FILEINFO>& results, std::string pattern, bool recursive, bool exact,
                    bool case_sensitive, std::string dir) {
-    if (stop_requested) return true;
     SavedPath saved(*this);
     std::vector<FILEINFO> floppies;
     if (!resolve(dir, false)) {

@@ -161,7 +161,9 @@ FRESULT f_open(FIL* fp, const TCHAR* path, BYTE mode);
 
 // Reads up to btr bytes at the file position; *br tells how many (fewer only
 // at the end of the file). FR_DENIED when not opened for reading, FR_INT_ERR
-// for a broken cluster chain or a file with its error set, FR_DISK_ERR.
+// for a broken cluster chain (one that ends before the size says, or, for a
+// file open for reading only, goes on after it or loops) or a file with its
+// error set, FR_DISK_ERR.
 FRESULT f_read(FIL* fp, void* buff, UINT btr, UINT* br);
 
 // Writes btw bytes at the file position; *bw tells how many (fewer when the
@@ -184,8 +186,8 @@ FRESULT f_truncate(FIL* fp);
 // Opens a folder for f_readdir. FR_NO_PATH when it is missing or a file.
 FRESULT f_opendir(DIR* dj, const TCHAR* path);
 
-// Reads the next entry of the folder into fno; fname[0] is 0 at the end. A
-// null fno rewinds. Volume labels, deleted entries and entries whose short
+// Reads the next entry of the folder into fno; fname[0] is 0 at the end (also
+// where a damaged folder's cluster chain loops back). A null fno rewinds. Volume labels, deleted entries and entries whose short
 // name holds a separator or a control character are skipped.
 FRESULT f_readdir(DIR* dj, FILINFO* fno);
 

@@ -314,6 +314,26 @@ FRESULT folder_empty(FATFS* fs, DWORD clst, bool& empty) {
     return FR_OK;
 }
 
+// Whether clst is one of the clusters of the chain from first up to last,
+// which the chain reaches.
+FRESULT chain_passes(FATFS* fs, DWORD first, DWORD last, DWORD clst, bool& passes) {
+    passes = false;
+    DWORD at = first;
+    for (DWORD n = 0; n < fs->n_fatent; ++n) {
+        if (at == clst) {
+            passes = true;
+            return FR_OK;
+        }
+        if (at == last) return FR_OK;
+        DWORD next;
+        FRESULT res = next_cluster(fs, at, next);
+        if (res != FR_OK) return res;
+        if (next == 0) return FR_INT_ERR;
+        at = next;
+    }
+    return FR_INT_ERR;
+}
+
 }  // namespace
 
 FRESULT cursor_seek(Cursor& c, DWORD index) {
@@ -351,11 +371,18 @@ FRESULT cursor_next(Cursor& c, bool stretch) {
             if (i >= fs->n_rootdir) return stretch ? FR_DENIED : FR_NO_FILE;
             ++c.sect;
         } else if ((i / DIRE_PER_SECTOR) % fs->csize == 0) {
-            // A folder that loops back on itself ends here too.
             if (i >= MAX_DIR_ENTRIES) return stretch ? FR_DENIED : FR_NO_FILE;
             DWORD next;
             FRESULT res = next_cluster(fs, c.clust, next);
             if (res != FR_OK) return res;
+            bool loops = false;
+            if (next != 0) {
+                res = chain_passes(fs, c.sclust, c.clust, next, loops);
+                if (res != FR_OK) return res;
+            }
+            // A chain that comes back to a cluster it has passed ends where
+            // it loops; a damaged folder cannot grow there.
+            if (loops) return stretch ? FR_DENIED : FR_NO_FILE;
             if (next == 0) {
                 if (!stretch) return FR_NO_FILE;
                 res = create_chain(fs, c.clust, next);

@@ -225,6 +225,14 @@ FRESULT f_read(FIL* fp, void* buff, UINT btr, UINT* br) {
         if (br) *br = done;
         btr -= n;
     }
+    // Read to its end, a file's chain must end with its last cluster: one
+    // that goes on (or loops back on itself) does not hold what the size
+    // says. A file open for writing may hold clusters beyond its size.
+    if (done > 0 && fp->fptr == fp->fsize && !(fp->flag & FA_WRITE)) {
+        DWORD next;
+        res = next_cluster(fs, fp->clust, next);
+        if (res != FR_OK || next != 0) return fail(fp, FR_INT_ERR);
+    }
     return FR_OK;
 }
 

@@ -229,13 +229,18 @@ bool sfn_usable(const BYTE* e, bool subdir) {
         return subdir && (std::memcmp(e, dot, 11) == 0 || std::memcmp(e, dotdot, 11) == 0);
     }
     if (e[0] == ' ') return false;
-    for (UINT k = 0; k < 11; ++k) {
-        BYTE c = (k == 0 && e[0] == NDDE) ? DDE : e[k];
-        if (is_lead(c) && k + 1 < 11 && is_trail(e[k + 1])) {
-            ++k;
-            continue;
+    // The name (8 bytes) and the extension (3) are shown apart, with a dot
+    // between: a double-byte character never spans the two.
+    for (UINT part : {0u, 8u}) {
+        const UINT end = part == 0 ? 8 : 11;
+        for (UINT k = part; k < end; ++k) {
+            BYTE c = (k == 0 && e[0] == NDDE) ? DDE : e[k];
+            if (is_lead(c) && k + 1 < end && is_trail(e[k + 1])) {
+                ++k;
+                continue;
+            }
+            if (c < 0x20 || c == '/' || c == '\\' || c == ':') return false;
         }
-        if (c < 0x20 || c == '/' || c == '\\' || c == ':') return false;
     }
     return true;
 }

@@ -130,3 +130,97 @@ TEST(DamagedFloppyDeathTest, AFileClaimingFourGibibytesIsNoCrash) {
     fs.CloseDisk();
 #endif
 }
+
+namespace {
+
+// Sets FAT entry clst of the 1.44 MB floppy at byte base to v, in both copies.
+void set_fat12(const std::string& image, uint64_t base, uint32_t clst, uint32_t v) {
+    for (uint64_t fat : {1u, 10u}) {
+        uint64_t off = base + fat * 512 + clst + clst / 2;
+        auto b = fixtures::read_bytes(image, off, 2);
+        if (clst & 1) {
+            b[0] = uint8_t((b[0] & 0x0F) | ((v & 0x0F) << 4));
+            b[1] = uint8_t(v >> 4);
+        } else {
+            b[0] = uint8_t(v);
+            b[1] = uint8_t((b[1] & 0xF0) | ((v >> 8) & 0x0F));
+        }
+        fixtures::write_bytes(image, off, b);
+    }
+}
+
+}  // namespace
+
+TEST(DamagedFloppy, FilesWhoseChainsDisagreeWithTheirSizeAreNotCopied) {
+    PreparedDrive drive(2);
+    drive.mtools("mcopy", 1, "'" + drive.pc_file("two.bin", std::string(1024, 't')) + "' ::/two.bin");
+    const uint64_t base = static_cast<uint64_t>(drive.start_sector(1)) * 512;
+    const uint64_t root_at = base + 19 * 512;
+    size_t e = entry_offset(fixtures::read_bytes(drive.image(), root_at, 14 * 512), "TWO     BIN");
+    ASSERT_NE(std::string::npos, e);
+    const uint16_t first = le16(fixtures::read_bytes(drive.image(), root_at + e, 32), 26);
+    auto size_bytes = [](uint32_t v) {
+        return std::vector<uint8_t>{uint8_t(v), uint8_t(v >> 8), uint8_t(v >> 16), uint8_t(v >> 24)};
+    };
+    struct Case {
+        const char* what;
+        uint32_t size;
+        bool loop;  // the second cluster leads back to the first
+    } cases[] = {
+        {"two clusters that loop, a size of 1,000,000", 1000000, true},
+        {"a chain longer than the size", 512, false},
+        {"a chain shorter than the size", 1536, false},
+        {"a size of 4 GiB", 0xFFFFFFFF, false},
+    };
+    for (const Case& c : cases) {
+        fixtures::write_bytes(drive.image(), root_at + e + 28, size_bytes(c.size));
+        set_fat12(drive.image(), base, first + 1u, c.loop ? first : 0xFFF);
+        FatFs fs;
+        ASSERT_TRUE(fs.OpenDisk("E"));
+        FIL f;
+        ASSERT_TRUE(fs.OpenFile("/1/two.bin", f, FA_READ)) << c.what;
+        std::vector<char> buffer(std::min<uint32_t>(c.size, 2 << 20));
+        EXPECT_FALSE(fs.ReadFile(f, buffer.data(), static_cast<unsigned>(buffer.size()))) << c.what;
+        fs.CloseFile(f);
+        EXPECT_FALSE(fs.CopyFileInternal("/1/two.bin", "/0/two.bin", false)) << c.what;
+        EXPECT_EQ(FR_INT_ERR, fs.GetLastErrorCode()) << c.what;
+        EXPECT_FALSE(fs.CheckFileExists("/0/two.bin")) << c.what << ": nothing written";
+        fs.CloseDisk();
+    }
+}
+
+TEST(DamagedFloppy, AFolderWhoseChainLoopsIsCopiedUpToTheLoop) {
+    PreparedDrive drive(2);
+    drive.mtools("mmd", 1, "::/loop");
+    std::string f = drive.pc_file("f", "f");
+    // The two dot entries and 30 files fill the folder's two clusters, with
+    // no end marker; the second is then made to lead back to the first.
+    for (int i = 0; i < 30; ++i) drive.mtools("mcopy", 1, "'" + f + "' ::/loop/F" + std::to_string(i) + ".TXT");
+    const uint64_t base = static_cast<uint64_t>(drive.start_sector(1)) * 512;
+    auto root = fixtures::read_bytes(drive.image(), base + 19 * 512, 14 * 512);
+    size_t at = entry_offset(root, "LOOP       ");
+    ASSERT_NE(std::string::npos, at);
+    const uint16_t first = le16(root, at + 26);
+    // Follow the folder's chain to its second cluster.
+    auto fat = fixtures::read_bytes(drive.image(), base + 512, 9 * 512);
+    auto next_of = [&](uint16_t c) {
+        uint16_t v = le16(fat, c + c / 2);
+        return static_cast<uint16_t>(c & 1 ? v >> 4 : v & 0xFFF);
+    };
+    const uint16_t second = next_of(first);
+    ASSERT_LT(second, 0xFF8) << "the folder takes two clusters";
+    ASSERT_GE(next_of(second), 0xFF8) << "and no more";
+    ASSERT_NE(0, fixtures::read_bytes(drive.image(), base + (33 + second - 2) * 512ull + 15 * 32, 1)[0])
+        << "its last entry is taken";
+    set_fat12(drive.image(), base, second, first);
+
+    FatFs fs;
+    ASSERT_TRUE(fs.OpenDisk("E"));
+    std::vector<FILEINFO> listing;
+    ASSERT_TRUE(fs.ReadDirectory("/1/loop", listing, false));
+    EXPECT_EQ(31u, listing.size()) << "'..' and 30 files, each once";
+    EXPECT_TRUE(fs.CopyFolderInternal("/1/loop", "/0/loop", false));
+    ASSERT_TRUE(fs.ReadDirectory("/0/loop", listing, false));
+    EXPECT_EQ(31u, listing.size());
+    fs.CloseDisk();
+}

@@ -99,9 +99,10 @@ TEST_F(Searching, RangesOfFloppies) {
 }
 
 TEST_F(Searching, AStopRequestMadeBeforeTheSearchIsKept) {
-    // The folder form checks for a stop only inside its folder walk, the range
-    // form between floppies too: a request made before either starts ends it
-    // before it reads anything, and stays until the next PrepareSearch.
+    // The folder form checks for a stop only inside its folder walk (between
+    // entries), "/" and the range form between floppies too: a request made
+    // before either starts ends it before it finds anything, and stays until
+    // the next PrepareSearch.
     fs.PrepareSearch();
     fs.RequestStop();
     std::vector<FILEINFO> results{FILEINFO{"kept", false}};

@@ -216,6 +216,10 @@ TEST_F(Damaged, BrokenFileChains) {
         {"the chain reaches a bad cluster", 0xFF7, 0, 0, FR_INT_ERR, FR_INT_ERR},
         {"the chain reaches the reserved cluster 1", 1, 0, 0, FR_INT_ERR, FR_INT_ERR},
         {"the chain loops, the size is absurd", first, 0, 0x7FFFFFFF, FR_INT_ERR, FR_INT_ERR},
+        {"the chain loops back within the size", first, 0, 0, FR_INT_ERR, FR_OK},
+        {"the chain goes on after the size", 0xFFFF, 0, 2 * 512, FR_INT_ERR, FR_OK},
+        {"the chain goes on after a size of whole clusters", 0xFFFF, 0, 4 * 512, FR_INT_ERR, FR_OK},
+        {"the chain goes on after a size that ends inside a cluster", 0xFFFF, 0, 3 * 512 + 1, FR_INT_ERR, FR_OK},
         {"the file starts at cluster 1", 0xFFFF, 1, 0, FR_INT_ERR, FR_INT_ERR},
         {"the file starts outside the volume", 0xFFFF, 4000, 0, FR_INT_ERR, FR_INT_ERR},
         {"a file with data but no cluster", 0xFFFF, 0xFFFF0000u, 0, FR_INT_ERR, FR_OK},
@@ -246,18 +250,24 @@ TEST_F(Damaged, BrokenFileChains) {
 TEST_F(Damaged, FoldersWhoseClustersLoop) {
     uint64_t entry = root_entry("SUB        ");
     uint16_t sub = cluster_of(entry);
-    // The folder's cluster leads back to itself, and holds no end marker.
-    set_fat(sub, sub);
+    // The folder's cluster leads to a second one, which leads back to the
+    // first: no end marker. Each holds 16 names of its own.
+    constexpr uint16_t kSecond = 2000;
+    set_fat(sub, kSecond);
+    set_fat(kSecond, sub);
     std::vector<uint8_t> names(512);
-    for (size_t i = 0; i < names.size(); i += 32) {
-        std::memcpy(&names[i], "LOOPED  TXT", 11);
-        names[i + 6] = static_cast<uint8_t>('A' + i / 32);
+    for (uint16_t cluster : {sub, kSecond}) {
+        for (size_t i = 0; i < names.size(); i += 32) {
+            std::memcpy(&names[i], "LOOPED  TXT", 11);
+            names[i + 6] = static_cast<uint8_t>('A' + i / 32);
+            names[i + 7] = cluster == sub ? '1' : '2';
+        }
+        poke(at(kData + cluster - 2), names);
     }
-    poke(at(kData + sub - 2), names);
     drive.select(1);
     std::vector<Listed> listing;
     EXPECT_EQ(FR_OK, list_dir("/sub", listing));
-    EXPECT_EQ(65536u, listing.size()) << "a folder ends at its 65536th entry";
+    EXPECT_EQ(32u, listing.size()) << "the listing ends where the chain comes back";
     FIL f;
     EXPECT_EQ(FR_DENIED, f_open(&f, "/sub/new.txt", FA_WRITE | FA_CREATE_NEW)) << "no room found: refused";
     EXPECT_EQ(FR_NO_FILE, f_open(&f, "/sub/missing.txt", FA_READ));
@@ -348,6 +358,9 @@ TEST_F(Damaged, NamesThatCannotBeTrusted) {
         {"A:B     TXT", "/A:B.TXT"},
         {"A\x01" "B     TXT", "/A\x01" "B.TXT"},
         {"           ", "/"},
+        // A lead byte ends the name part: it does not pair with the backslash
+        // that starts the extension, which would list as a path ending in "..".
+        {"ABCDEFG\x81\\..", "/ABCDEFG\x81.\\.."},
     };
     for (const auto& h : hostile) {
         poke(victim, std::vector<uint8_t>(h.sfn, h.sfn + 11));
