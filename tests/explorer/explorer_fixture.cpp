@@ -31,7 +31,9 @@ void ExplorerFixture::write_file(FatFs& fs, const std::string& path, const std::
     FIL f;
     ASSERT_TRUE(fs.OpenFile(path, f, FA_WRITE | FA_CREATE_ALWAYS)) << path;
     std::string data = content;
-    if (!data.empty()) EXPECT_TRUE(fs.WriteFile(f, data.data(), static_cast<unsigned>(data.size()))) << path;
+    if (!data.empty()) {
+        EXPECT_TRUE(fs.WriteFile(f, data.data(), static_cast<unsigned>(data.size()))) << path;
+    }
     EXPECT_EQ(0, fs.CloseFile(f)) << path;
 }
 
