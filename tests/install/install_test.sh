@@ -91,6 +91,7 @@ for program in "$@"; do
         grep -q " $app/$lib\$" <<<"$maps" || fail "$program did not load $app/$lib"
     done
     ! grep -qF "$(readlink -f "$build")/" <<<"$maps" || fail "$program loaded files of the build folder"
+    ! grep -q "Could not load the icon" "$work/$program.log" || fail "$program: $(cat "$work/$program.log")"
     kill "$pid"
     wait "$pid" 2>/dev/null || true
     echo "$program: runs from $prefix"
