@@ -166,6 +166,12 @@ TEST_F(Commands, CopyingAFloppyAtTheTopMakesAFolderOfItAndCuttingItCannotDeleteT
     press('V', true);
     EXPECT_EQ((Lines{"f.txt", "sub/"}), floppy_names(0, "3"));
     EXPECT_EQ("g", read_back(0, "3/sub/g.txt"));
+    // A floppy pasted into itself, or into a folder of it.
+    go("/3");
+    wxTEST_DIALOG(press('V', true), same_folder());
+    select_names({"sub"});
+    wxTEST_DIALOG(press('V', true), same_folder());
+    EXPECT_EQ((Lines{"f.txt", "sub/"}), floppy_names(3, ""));
     // Ctrl+V at "/" with a floppy selected pastes into that floppy's root.
     go("/");
     select_names({"3"});
