@@ -78,9 +78,16 @@ public:
     int CloseFile(FIL& file);
     unsigned GetFreeSpace();
 
-    // Copies.
+    // Copies. Each file goes through one buffer of its full size; a file
+    // whose size or cluster chain is damaged is not copied (FR_INT_ERR).
     bool CopyFileToFloppy(std::string pc_file, std::string dest, bool overwrite);
     bool CopyFileInternal(std::string src, std::string dst, bool overwrite);
+    // Copies folder src, and every folder below it however deep, to dst,
+    // merging into a folder that exists. Without overwrite, a file that
+    // exists stays, and so does a file where a folder would go. Fails,
+    // creating nothing, when src is no folder or dst lies inside it; fails
+    // after copying what it could when an entry could not be copied, with
+    // the first such entry's code.
     bool CopyFolderInternal(std::string src, std::string dst, bool overwrite);
     // True when the two paths name one existing entry (file or folder): floppy
     // numbers compare by value ("/03" and "/3"), names as the floppy stores
@@ -89,7 +96,8 @@ public:
     // entry inside a floppy. Leaves current_path as it found it.
     bool IsSameEntry(std::string a, std::string b);
 
-    // Search.
+    // Search: every folder below dir (or below each floppy of the range),
+    // however deep, each floppy mounted once. Results are appended.
     static bool search_match(std::string needle, std::string text, bool substring, bool case_sensitive);
     bool Search(std::vector<FILEINFO>& results, std::string pattern, bool recursive, bool exact,
                 bool case_sensitive, std::string dir);
