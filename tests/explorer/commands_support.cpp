@@ -201,8 +201,11 @@ void right_click(wxWindow* window, wxPoint at, MenuSpy& spy) {
     window->Raise();
     pump_events(std::chrono::milliseconds(50));
     wxPoint screen = window->ClientToScreen(at);
-    fixtures::run("xdotool mousemove " + std::to_string(screen.x) + " " + std::to_string(screen.y) + " click 3 &");
-    // A click that opens no menu is only known by waiting a while.
+    // xdotool only queues the pointer's events with the X server and ends;
+    // the menu opens once this thread handles them below.
+    EXPECT_EQ(0, fixtures::run("xdotool mousemove " + std::to_string(screen.x) + " " + std::to_string(screen.y) +
+                               " click 3"));
+    // A click that opens no menu is only known by letting its events run a while.
     pump_until([&] { return spy.menus.size() > before; }, std::chrono::milliseconds(1500));
     pump_events(std::chrono::milliseconds(200));
 }

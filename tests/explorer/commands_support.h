@@ -7,7 +7,6 @@
 #include <wx/dirdlg.h>
 #include <wx/filedlg.h>
 #include <wx/menu.h>
-#include <wx/uiaction.h>
 
 #include <functional>
 #include <string>
@@ -103,7 +102,7 @@ private:
     long choose_ = 0;
 };
 
-// Right-clicks a window at a point of its client area as a user does (the
-// toolkit's input simulator), and lets the events run until a menu the spy
-// catches has come and gone, or a while has passed.
+// Right-clicks a window at a point of its client area as a user does (with
+// xdotool, through the X server), and lets the events run until a menu the
+// spy catches has come and gone, or a while has passed.
 void right_click(wxWindow* window, wxPoint at, MenuSpy& spy);
