@@ -244,8 +244,10 @@ bool FatFs::CopyFolderInternal(std::string src, std::string dst, bool overwrite)
         size_t next;
     };
     std::vector<Folder> stack(1, Folder{src, dst, {}, 0});
-    if (list(src, stack.back().entries) != Listing::listed) {
-        last_error_code = last_result;
+    Listing top = list(src, stack.back().entries);
+    if (top != Listing::listed) {
+        // Seen already: a damaged floppy whose source is the folder just made.
+        last_error_code = top == Listing::failed ? last_result : FR_DENIED;
         return false;
     }
     int failure = FR_OK;

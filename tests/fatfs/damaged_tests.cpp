@@ -224,3 +224,27 @@ TEST(DamagedFloppy, AFolderWhoseChainLoopsIsCopiedUpToTheLoop) {
     EXPECT_EQ(31u, listing.size());
     fs.CloseDisk();
 }
+
+TEST(DamagedFloppy, AFolderCopyNeverGoesIntoItsOwnCopies) {
+    // /a/b names the root folder (cluster 0), so the copy of /a reaches the
+    // root, and with it the copy being made.
+    PreparedDrive drive(2);
+    drive.mtools("mmd", 1, "::/a ::/a/b");
+    const uint64_t base = static_cast<uint64_t>(drive.start_sector(1)) * 512;
+    auto root = fixtures::read_bytes(drive.image(), base + 19 * 512, 14 * 512);
+    size_t a = entry_offset(root, "A          ");
+    ASSERT_NE(std::string::npos, a);
+    const uint64_t a_dir = base + (33 + le16(root, a + 26) - 2) * 512ull;
+    size_t b = entry_offset(fixtures::read_bytes(drive.image(), a_dir, 512), "B          ");
+    ASSERT_NE(std::string::npos, b);
+    fixtures::write_bytes(drive.image(), a_dir + b + 26, {0, 0});
+
+    FatFs fs;
+    ASSERT_TRUE(fs.OpenDisk("E"));
+    EXPECT_TRUE(fs.CopyFolderInternal("/1/a", "/1/copy", false));
+    std::vector<FILEINFO> results;
+    EXPECT_TRUE(fs.Search(results, "", true, false, false, "/1/copy"));
+    EXPECT_EQ(std::vector<std::string>{"/1/copy/b/"}, names_of(results))
+        << "the root's a and copy are being copied already";
+    fs.CloseDisk();
+}
