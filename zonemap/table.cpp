@@ -25,7 +25,11 @@ MyPartitionTable::MyPartitionTable()
     std::memset(&table, 0, sizeof table);
 }
 
-MyPartitionTable::~MyPartitionTable() { delete disk; }
+// An object destroyed while its drive is open gives the volume back too.
+MyPartitionTable::~MyPartitionTable() {
+    CloseDisk();
+    delete disk;
+}
 
 PartitionTableBlock* MyPartitionTable::GetPartitionTable() { return &table; }
 
