@@ -107,6 +107,7 @@ TEST(FatFsObject, DestroyingAnObjectUnregistersOnlyItsOwnWorkArea) {
         ASSERT_TRUE(c.OpenDisk("E"));
         ASSERT_TRUE(c.SetActivePartition(2));
         EXPECT_EQ(2847u, c.GetFreeSpace());
+        c.CloseDisk();  // the drive; the work area stays registered until c is gone
     }
     EXPECT_EQ(nullptr, f_registered(0)) << "c's work area, gone with it, is no longer registered";
     a.CloseDisk();
