@@ -79,7 +79,7 @@ DlgBulkCopy::DlgBulkCopy(wxWindow* parent, wxWindowID id, const wxPoint& pos, co
     StaticText2 = new wxStaticText(this, ID_STATICTEXT2, _("Start with floppy"), wxDefaultPosition, wxDefaultSize, 0,
                                    _T("ID_STATICTEXT2"));
     options_grid->Add(StaticText2, 1, wxALL | wxALIGN_RIGHT | wxALIGN_CENTER_VERTICAL, 5);
-    SpinCtrl1 = new wxSpinCtrl(this, ID_SPINCTRL1, _T("0"), wxDefaultPosition, wxSize(94, -1), 0, 0, 999, 0,
+    SpinCtrl1 = new wxSpinCtrl(this, ID_SPINCTRL1, _T("0"), wxDefaultPosition, wxDefaultSize, 0, 0, 999, 0,
                                _T("ID_SPINCTRL1"));
     SpinCtrl1->SetValue(0);
     options_grid->Add(SpinCtrl1, 1, wxALL | wxALIGN_LEFT | wxALIGN_CENTER_VERTICAL, 5);
@@ -308,12 +308,18 @@ DlgBulkCopySummary::DlgBulkCopySummary(wxWindow* parent, wxWindowID id, const wx
     outer->SetSizeHints(this);
 
     Connect(ID_BUTTON1, wxEVT_COMMAND_BUTTON_CLICKED, wxCommandEventHandler(DlgBulkCopySummary::OnCancel));
-    // The widths are set once, while the lists are empty.
+    // The widths are set once, while the lists are empty. Fitted to its
+    // header, the last column takes the rest of the list's width, as it does
+    // where the system comes from; this toolkit leaves it at the header's
+    // width, so the rest is given to it here.
+    const int page_width = Notebook1->GetSize().GetWidth() - 8;
     for (wxListCtrl* list : {ListCtrl1, ListCtrl2, ListCtrl3, ListCtrl4}) {
         list->InsertColumn(0, _T("#"), wxLIST_FORMAT_LEFT);
         list->InsertColumn(1, _T("File"), wxLIST_FORMAT_LEFT);
         list->SetColumnWidth(0, wxLIST_AUTOSIZE);
         list->SetColumnWidth(1, wxLIST_AUTOSIZE_USEHEADER);
+        const int rest = page_width - list->GetColumnWidth(0);
+        if (rest > list->GetColumnWidth(1)) list->SetColumnWidth(1, rest);
     }
 }
 
