@@ -230,9 +230,10 @@ void DlgBulkCopy::DoBulkCopy() {
             }
             same_file = true;
             const bool overwrite = CheckBox1->GetValue();
-            // Whether the floppy held the name before this attempt: a file
-            // that lay there is removed only when the attempt had replaced it.
-            const bool existed = fs->CheckFileExists(name);
+            // Whether the floppy held the name before this attempt: an entry
+            // that lay there (a folder too, which the copy cannot replace) is
+            // removed only when the attempt had replaced it.
+            const bool existed = fs->CheckFileExists(name) || fs->IsDirectory(name);
             fs->SetLastErrorString("");
             if (fs->CopyFileToFloppy(item.path, name, overwrite)) {
                 item.status = BULK_COPY_SUCCEEDED;

@@ -470,6 +470,23 @@ TEST_F(BulkCopyTest, UnreadablePcFileLeavesTheFloppyFile) {
     EXPECT_EQ(BULK_COPY_FAILED, dlg->items[0].status);
 }
 
+// A folder of the PC file's name cannot be replaced by the file: the file
+// goes on to the next floppy, and the folder stays where it was.
+TEST_F(BulkCopyTest, AFolderOfTheSameNameStays) {
+    open_drive(2);
+    mtools("E.img", "mmd", 0, "::DOCS");
+    DlgBulkCopy* dlg = new_dialog();
+    set_files(dlg, {sized_file("DOCS", 100)});
+    for (bool overwrite : {false, true}) {
+        dlg->CheckBox1->SetValue(overwrite);
+        run(dlg);
+        EXPECT_EQ(BULK_COPY_SUCCEEDED, dlg->items[0].status) << "overwrite " << overwrite;
+        EXPECT_NE(std::string::npos, mtools("E.img", "mdir -a", 0, "::").find("<DIR>")) << "overwrite " << overwrite;
+        EXPECT_NE(std::string::npos, mtools("E.img", "mdir -b", 1, "::").find("/DOCS")) << "overwrite " << overwrite;
+        mtools("E.img", "mdel", 1, "::DOCS");
+    }
+}
+
 TEST_F(BulkCopyTest, ManyFilesOverManyFloppies) {
     open_drive(6);
     fill_floppy(2, 100 * 1024);
