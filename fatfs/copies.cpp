@@ -21,6 +21,35 @@ struct PcFile {
 
 }  // namespace
 
+bool FatFs::fits_over(const std::string& path, unsigned bytes) {
+    bool fits = true;
+    // Quiet: a path that does not resolve is reported by the open that follows.
+    in_floppy(
+        path,
+        [&](const std::string& p) {
+            FILINFO info;
+            info.lfname = nullptr;
+            info.lfsize = 0;
+            if (bytes == 0 || f_stat(p.c_str(), &info) != FR_OK || (info.fattrib & AM_DIR)) return true;
+            // Truncating the file gives its clusters back before the write
+            // takes whole clusters of its own.
+            DWORD free_clusters = 0;
+            FATFS* volume = nullptr;
+            if (f_getfree("0:", &free_clusters, &volume) != FR_OK || volume == nullptr || volume->csize == 0) {
+                fits = false;  // the write would find no free space either
+                return true;
+            }
+            const unsigned long long cluster = static_cast<unsigned long long>(volume->csize) * FF_SECTOR_SIZE;
+            const unsigned long long needed = (bytes + cluster - 1) / cluster;
+            const unsigned long long held = (static_cast<unsigned long long>(info.fsize) + cluster - 1) / cluster;
+            fits = needed <= free_clusters + held;
+            return true;
+        },
+        true);
+    if (!fits) refuse_no_space();
+    return fits;
+}
+
 bool FatFs::CopyFileToFloppy(std::string pc_file, std::string dest, bool overwrite) {
     bool resolved = false;
     bool copied = in_floppy(dest, [&](const std::string&) {
@@ -63,6 +92,13 @@ bool FatFs::CopyFileToFloppy(std::string pc_file, std::string dest, bool overwri
         std::fclose(source.f);
         source.f = nullptr;
 
+        const char* write_failed =
+            "Could not write to file. Make sure that there is enough space on the floppy disk";
+        // An existing file is replaced only when the new content has room.
+        if (!fits_over(GetPath(), static_cast<unsigned>(size))) {
+            last_error_string = write_failed;
+            return false;
+        }
         FIL file;
         if (!OpenFile(GetPath(), file, FA_WRITE | FA_CREATE_ALWAYS)) {
             last_error_string =
@@ -71,8 +107,6 @@ bool FatFs::CopyFileToFloppy(std::string pc_file, std::string dest, bool overwri
             last_error_code = last_result;
             return false;
         }
-        const char* write_failed =
-            "Could not write to file. Make sure that there is enough space on the floppy disk";
         int written = write_all(file, buffer.get(), static_cast<unsigned>(size));
         int closed = CloseFile(file);
         if (written != FR_OK || closed != FR_OK) {
@@ -114,6 +148,8 @@ bool FatFs::CopyFileInternal(std::string src, std::string dst, bool overwrite) {
         last_error_code = result;
         return false;
     }
+    // An existing destination is replaced only when the new content has room.
+    if (!fits_over(dst, size)) return false;
     if (!OpenFile(dst, file, FA_WRITE | FA_CREATE_ALWAYS)) {
         last_error_code = last_result;
         return false;

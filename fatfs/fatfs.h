@@ -131,6 +131,13 @@ private:
     // for a short transfer, ERR_NO_SPACE for the space refusal).
     int read_all(FIL& file, void* buffer, unsigned bytes);
     int write_all(FIL& file, void* buffer, unsigned bytes);
+    // The space refusal: its text and ERR_NO_SPACE as the last error; returns ERR_NO_SPACE.
+    int refuse_no_space();
+    // Whether bytes fit in place of the file at path on its floppy: in the free
+    // clusters plus those the file holds now, in whole clusters. True when path
+    // names no file (nothing is replaced) or does not resolve; false is the
+    // space refusal, before anything is truncated.
+    bool fits_over(const std::string& path, unsigned bytes);
     // Number of floppies the table can hold entries for (at most 1024).
     int floppy_count();
     // The floppy and the names of the folders that path resolves to, as the

@@ -115,9 +115,7 @@ int FatFs::write_all(FIL& file, void* buffer, unsigned bytes) {
     // Counts free sectors only: what the file already holds and whole-cluster
     // allocation are not considered.
     if (static_cast<unsigned long long>(GetFreeSpace()) * 512 < bytes) {
-        last_error_string = "Not enough space to write all data to floppy";
-        last_error_code = ERR_NO_SPACE;
-        return ERR_NO_SPACE;
+        return refuse_no_space();
     }
     UINT written = 0;
     FRESULT r = f_write(&file, buffer, bytes, &written);
@@ -129,6 +127,12 @@ int FatFs::write_all(FIL& file, void* buffer, unsigned bytes) {
     }
     console_line("WriteFile: f_write error, code: " + std::to_string(r) + ", path: " + current_path);
     return r;
+}
+
+int FatFs::refuse_no_space() {
+    last_error_string = "Not enough space to write all data to floppy";
+    last_error_code = ERR_NO_SPACE;
+    return ERR_NO_SPACE;
 }
 
 bool FatFs::WriteFile(FIL& file, void* buffer, unsigned bytes) { return write_all(file, buffer, bytes) == FR_OK; }

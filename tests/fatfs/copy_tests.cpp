@@ -184,6 +184,54 @@ TEST_F(Copies, SameEntryComparesFloppiesByValueAndNamesAsStored) {
     }
 }
 
+TEST_F(Copies, OverwritingWithContentThatDoesNotFitKeepsTheOldFile) {
+    // The floppies have clusters of one sector. A nearly full floppy holds
+    // a.txt in 3 clusters (36 bytes of the last one unused) and has 4 free:
+    // a new a.txt may take 7 clusters, which is more than free space plus
+    // the old file's size in bytes.
+    const std::string old_bytes(1500, 'o');
+    const std::string fit(7 * 512, 'n'), too_big(7 * 512 + 1, 'b');
+    drive.mtools("mcopy", 0, "'" + drive.pc_file("fit.bin", fit) + "' ::/fit.bin");
+    drive.mtools("mcopy", 0, "'" + drive.pc_file("big.bin", too_big) + "' ::/big.bin");
+    struct Case {
+        const char* what;
+        int floppy;
+        std::function<bool(const std::string& content, const std::string& src)> copy;
+        const char* text;
+    } cases[] = {
+        {"from the PC", 1,
+         [&](const std::string& content, const std::string&) {
+             return fs.CopyFileToFloppy(drive.pc_file("new.txt", content), "/1/a.txt", true);
+         },
+         "Could not write to file. Make sure that there is enough space on the floppy disk"},
+        {"within the drive", 2,
+         [&](const std::string&, const std::string& src) { return fs.CopyFileInternal(src, "/2/a.txt", true); },
+         "Not enough space to write all data to floppy"},
+    };
+    for (const Case& c : cases) {
+        const std::string floppy = "/" + std::to_string(c.floppy);
+        drive.mtools("mcopy", c.floppy, "'" + drive.pc_file("old.txt", old_bytes) + "' ::/a.txt");
+        const std::string filler = drive.pc_file("filler.bin", std::string(2840 * 512, 'f'));
+        drive.mtools("mcopy", c.floppy, "'" + filler + "' ::/filler.bin");
+        fs.ChangeDirectory(floppy);
+        ASSERT_EQ(4u, fs.GetFreeSpace()) << c.what;
+
+        fs.SetLastErrorString("earlier");
+        EXPECT_FALSE(c.copy(too_big, "/0/big.bin")) << c.what;
+        EXPECT_EQ(ERR_NO_SPACE, fs.GetLastErrorCode()) << c.what;
+        EXPECT_EQ(c.text, fs.GetLastErrorString()) << c.what;
+        EXPECT_EQ(floppy, fs.GetPath()) << c.what;
+        EXPECT_TRUE(old_bytes == drive.read_back(c.floppy, "/a.txt")) << c.what << ": the old file stays";
+        EXPECT_EQ(std::vector<std::string>{}, drive.fsck(c.floppy)) << c.what;
+
+        EXPECT_TRUE(c.copy(fit, "/0/fit.bin")) << c.what << ": free and old clusters hold it exactly";
+        EXPECT_EQ(floppy, fs.GetPath()) << c.what;
+        EXPECT_TRUE(fit == drive.read_back(c.floppy, "/a.txt")) << c.what;
+        EXPECT_EQ(0u, fs.GetFreeSpace()) << c.what;
+        EXPECT_EQ(std::vector<std::string>{}, drive.fsck(c.floppy)) << c.what;
+    }
+}
+
 TEST_F(Copies, EveryFailedCopyLeavesACodeOfItsOwn) {
     // Callers test the numbers themselves: 20 asks whether to overwrite, 22
     // skips the file, 21 is a full floppy.

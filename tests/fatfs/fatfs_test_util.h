@@ -28,6 +28,10 @@ public:
     std::string pc_file(const std::string& name, const std::string& content);
     // A file's content on floppy n, read back by mtools.
     std::string read_back(int floppy, const std::string& path);
+    // What fsck.fat -n says about floppy n (on a copy of it), beyond its
+    // summary lines and the label note every floppy of this system draws
+    // ("(no label note)" when that note is missing).
+    std::vector<std::string> fsck(int floppy);
 
     uint32_t start_sector(int floppy) const { return starts_[floppy]; }
 
