@@ -38,9 +38,14 @@ namespace {
 // window takes events (and so sees its Cancel) at most this often meanwhile.
 constexpr long kRetryUpdateMs = 50;
 
-// The write failure of a PC copy: the destination had been opened (created or
-// emptied) when it came.
-const char kWriteFailed[] = "Could not write to file";
+// The size of the file name in the folder on show, or -1 when it does not open.
+long long size_of(FatFs* fs, const std::string& name) {
+    FIL file;
+    if (!fs->OpenFile(name, file, FA_READ)) return -1;
+    const long long size = fs->GetFileSize(file);
+    fs->CloseFile(file);
+    return size;
+}
 
 std::string floppy_root(int n) { return "/" + U64ToStr(static_cast<unsigned long long>(n), 10); }
 
@@ -234,7 +239,9 @@ void DlgBulkCopy::DoBulkCopy() {
             // that lay there (a folder too, which the copy cannot replace) is
             // removed only when the attempt had replaced it.
             const bool existed = fs->CheckFileExists(name) || fs->IsDirectory(name);
-            fs->SetLastErrorString("");
+            // A file that may be replaced: its size tells afterwards whether
+            // the failed attempt had emptied or rewritten it.
+            const long long old_size = existed && overwrite ? size_of(fs, name) : -1;
             if (fs->CopyFileToFloppy(item.path, name, overwrite)) {
                 item.status = BULK_COPY_SUCCEEDED;
                 if (cur != start) {
@@ -252,9 +259,10 @@ void DlgBulkCopy::DoBulkCopy() {
                 item.status = BULK_COPY_EXISTS;
                 break;
             }
-            // No room, or another failure: nothing of the attempt stays.
-            const bool opened = fs->GetLastErrorString().rfind(kWriteFailed, 0) == 0;
-            if (!existed || opened) fs->Delete(name);
+            // No room, or another failure: nothing of the attempt stays. What
+            // lay there before stays unless the attempt had replaced it.
+            const bool replaced = old_size >= 0 && size_of(fs, name) != old_size;
+            if (!existed || replaced) fs->Delete(name);
             if (cur < count - 1) {
                 ++cur;
                 fs->ChangeDirectory(floppy_root(cur));

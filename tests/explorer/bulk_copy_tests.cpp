@@ -119,11 +119,8 @@ std::vector<Placement> first_fit(std::vector<Floppy> floppies, const std::vector
                 cur = start;
                 break;
             }
-            // A file it had replaced goes with the failed attempt.
-            if (there != f.files.end()) {
-                f.free += old;
-                f.files.erase(there);
-            }
+            // A file of that name stays as it was: the library replaces it
+            // only when the new content has room.
             if (cur < count - 1) {
                 ++cur;
                 continue;
@@ -460,14 +457,16 @@ TEST_F(BulkCopyTest, UnreadablePcFileLeavesTheFloppyFile) {
     std::string out;
     fixtures::run("MTOOLS_SKIP_CHECK=1 mtype -i '" + mtools_image("E.img", 0) + "' ::KEEP.TXT", &out);
     EXPECT_EQ("floppy's own", out);
-    // A replacement that does not fit goes, and the old file with it: it was
-    // already emptied.
+    // A replacement that fits nowhere leaves the file it would have replaced.
     fill_floppy(1, 2048);
     set_files(dlg, {sized_file("KEEP.TXT", kFloppy144)});
     std::vector<Floppy> before = snapshot();
     run(dlg);
     expect_first_fit(dlg, {{"KEEP.TXT", kFloppy144}}, before, 0, true);
     EXPECT_EQ(BULK_COPY_FAILED, dlg->items[0].status);
+    out.clear();
+    fixtures::run("MTOOLS_SKIP_CHECK=1 mtype -i '" + mtools_image("E.img", 0) + "' ::KEEP.TXT", &out);
+    EXPECT_EQ("floppy's own", out);
 }
 
 // A folder of the PC file's name cannot be replaced by the file: the file
