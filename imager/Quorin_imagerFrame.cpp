@@ -73,9 +73,10 @@ void finish_page(wxPanel* page, wxSizer* outer) {
 }
 
 // Shows a file dialog and, unless it is cancelled, puts the chosen path into
-// the text box.
+// the text box. "*" shows every file on this toolkit; "*.*" would hide
+// image files without a dot.
 void browse(wxWindow* parent, const wxString& title, long style, wxTextCtrl* into) {
-    wxFileDialog dialog(parent, title, wxEmptyString, wxEmptyString, "All files (*.*)|*.*", style);
+    wxFileDialog dialog(parent, title, wxEmptyString, wxEmptyString, "All files (*.*)|*", style);
     if (dialog.ShowModal() != wxID_CANCEL) into->SetValue(dialog.GetPath());
 }
 

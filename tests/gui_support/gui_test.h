@@ -96,7 +96,7 @@ private:
 class ExpectFileDialog : public wxExpectModalBase<wxFileDialog, ExpectFileDialog> {
 public:
     ExpectFileDialog(const wxString& path, const wxString& title, long style, const wxWindow* parent,
-                     const wxString& wildcard = "All files (*.*)|*.*")
+                     const wxString& wildcard = "All files (*.*)|*")
         : path_(path), title_(title), style_(style), parent_(parent), wildcard_(wildcard) {}
 
 protected:
