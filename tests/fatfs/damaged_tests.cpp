@@ -135,18 +135,7 @@ namespace {
 
 // Sets FAT entry clst of the 1.44 MB floppy at byte base to v, in both copies.
 void set_fat12(const std::string& image, uint64_t base, uint32_t clst, uint32_t v) {
-    for (uint64_t fat : {1u, 10u}) {
-        uint64_t off = base + fat * 512 + clst + clst / 2;
-        auto b = fixtures::read_bytes(image, off, 2);
-        if (clst & 1) {
-            b[0] = uint8_t((b[0] & 0x0F) | ((v & 0x0F) << 4));
-            b[1] = uint8_t(v >> 4);
-        } else {
-            b[0] = uint8_t(v);
-            b[1] = uint8_t((b[1] & 0xF0) | ((v >> 8) & 0x0F));
-        }
-        fixtures::write_bytes(image, off, b);
-    }
+    for (uint64_t fat : {1u, 10u}) fixtures::set_fat12_entry(image, base + fat * 512, clst, v);
 }
 
 }  // namespace

@@ -20,18 +20,7 @@ constexpr uint64_t kFat1 = 1, kFat2 = 10, kRoot = 19, kData = 33;
 void nest_folders(PreparedDrive& drive, int n, int levels) {
     const uint64_t base = static_cast<uint64_t>(drive.start_sector(n)) * 512;
     auto put_fat = [&](uint32_t clst, uint32_t v) {
-        for (uint64_t fat : {kFat1, kFat2}) {
-            uint64_t off = base + fat * 512 + clst + clst / 2;
-            auto b = fixtures::read_bytes(drive.image(), off, 2);
-            if (clst & 1) {
-                b[0] = uint8_t((b[0] & 0x0F) | ((v & 0x0F) << 4));
-                b[1] = uint8_t(v >> 4);
-            } else {
-                b[0] = uint8_t(v);
-                b[1] = uint8_t((b[1] & 0xF0) | ((v >> 8) & 0x0F));
-            }
-            fixtures::write_bytes(drive.image(), off, b);
-        }
+        for (uint64_t fat : {kFat1, kFat2}) fixtures::set_fat12_entry(drive.image(), base + fat * 512, clst, v);
     };
     auto entry = [](const char* name, uint8_t attr, uint32_t clst, uint32_t size) {
         std::vector<uint8_t> e(32, 0);

@@ -57,18 +57,7 @@ protected:
     }
     // Sets FAT entry clst to v in both copies.
     void set_fat(uint32_t clst, uint32_t v) {
-        for (uint64_t fat : {kFat1, kFat2}) {
-            uint64_t off = at(fat, clst + clst / 2);
-            auto b = fixtures::read_bytes(drive.image, off, 2);
-            if (clst & 1) {
-                b[0] = uint8_t((b[0] & 0x0F) | ((v & 0x0F) << 4));
-                b[1] = uint8_t(v >> 4);
-            } else {
-                b[0] = uint8_t(v);
-                b[1] = uint8_t((b[1] & 0xF0) | ((v >> 8) & 0x0F));
-            }
-            poke(off, b);
-        }
+        for (uint64_t fat : {kFat1, kFat2}) fixtures::set_fat12_entry(drive.image, at(fat), clst, v);
     }
     uint16_t cluster_of(uint64_t entry) {
         auto b = fixtures::read_bytes(drive.image, entry + 26, 2);
