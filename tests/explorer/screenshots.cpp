@@ -8,16 +8,14 @@
 #include <wx/splitter.h>
 #include <wx/textctrl.h>
 #include <wx/treectrl.h>
-#include <wx/utils.h>
 
-#include <chrono>
 #include <cstdio>
 #include <fstream>
 #include <string>
-#include <thread>
 
 #include "Quorin_explorerFrame.h"
 #include "drive_folder.h"
+#include "screenshot_support.h"
 
 namespace {
 
@@ -25,17 +23,10 @@ constexpr unsigned kFloppies = 24;
 constexpr unsigned long long kFloppy144 = 1474560;
 constexpr unsigned long long kSlot144 = 1572864;
 
-void settle() {
-    for (int i = 0; i < 40; ++i) {
-        wxYield();
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-}
+using screenshots::find;
 
-template <typename T>
-T* find(wxWindow* frame, const char* name) {
-    return dynamic_cast<T*>(wxWindow::FindWindowByName(name, frame));
-}
+// Rounds of drawing before each picture.
+constexpr int kSettleRounds = 40;
 
 class ScreenshotApp : public wxApp {
 public:
@@ -95,16 +86,8 @@ private:
     }
 
     void Capture(const char* name) {
-        settle();
-        const std::string file = out_ + "/" + name;
-        std::string said;
-        if (fixtures::run("id=$(xwininfo -name 'Quorin flash floppy explorer' | awk '/Window id:/{print $4}') && "
-                          "import -window \"$id\" -frame '" + file + "'",
-                          &said) != 0) {
-            std::fprintf(stderr, "%s", said.c_str());
-            failed_ = true;
-        }
-        std::printf("%s\n", file.c_str());
+        screenshots::settle(kSettleRounds);
+        if (!screenshots::capture("Quorin flash floppy explorer", out_ + "/" + name)) failed_ = true;
     }
 
     void Shoot() {

@@ -7,31 +7,21 @@
 #include <wx/notebook.h>
 #include <wx/spinctrl.h>
 #include <wx/textctrl.h>
-#include <wx/utils.h>
 
-#include <chrono>
 #include <cstdio>
 #include <string>
-#include <thread>
 
 #include "Quorin_imagerFrame.h"
 #include "drive_folder.h"
+#include "screenshot_support.h"
 #include "zonemap.h"
 
 namespace {
 
-// Lets the window draw itself.
-void settle() {
-    for (int i = 0; i < 30; ++i) {
-        wxYield();
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-}
+using screenshots::find;
 
-template <typename T>
-T* find(wxWindow* frame, const char* name) {
-    return dynamic_cast<T*>(wxWindow::FindWindowByName(name, frame));
-}
+// Rounds of drawing before each picture.
+constexpr int kSettleRounds = 30;
 
 class ScreenshotApp : public wxApp {
 public:
@@ -71,16 +61,9 @@ private:
             find<wxWindow>(frame_, buttons[i])->SetFocus();
             for (const char* box : {"ID_TEXTCTRL1", "ID_TEXTCTRL2", "ID_TEXTCTRL3"})
                 find<wxTextCtrl>(frame_, box)->SelectNone();
-            settle();
+            screenshots::settle(kSettleRounds);
             const std::string file = out_ + "/imager-page" + std::to_string(i + 1) + ".png";
-            std::string said;
-            if (fixtures::run("id=$(xwininfo -name 'Quorin Imager' | awk '/Window id:/{print $4}') && "
-                              "import -window \"$id\" -frame '" + file + "'",
-                              &said) != 0) {
-                std::fprintf(stderr, "%s", said.c_str());
-                failed_ = true;
-            }
-            std::printf("%s\n", file.c_str());
+            if (!screenshots::capture("Quorin Imager", file)) failed_ = true;
         }
         frame_->Close();
     }
