@@ -233,10 +233,7 @@ Quorin_explorerFrame::Quorin_explorerFrame(wxWindow* parent, wxWindowID id) {
     Connect(wxID_ANY, wxEVT_SIZE, wxEventHandler(Quorin_explorerFrame::OnSizeArrange));
     Connect(wxID_ANY, wxEVT_MAXIMIZE, wxEventHandler(Quorin_explorerFrame::OnSizeArrange));
 
-    ImageList1 = new wxImageList(16, 16, true, 1);
-    add_icon(ImageList1, "ico/folder_16px.png");
-    add_icon(ImageList1, "ico/floppy_16px.png");
-    add_icon(ImageList1, "ico/file_16px.png");
+    ImageList1 = make_entry_icons(16);
     TreeCtrl1->SetImageList(ImageList1);
     ListCtrl1->SetImageList(ImageList1, wxIMAGE_LIST_SMALL);
 

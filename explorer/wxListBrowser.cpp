@@ -27,8 +27,6 @@ wxString find_icon(const char* file) {
     return wxEmptyString;
 }
 
-}  // namespace
-
 void add_icon(wxImageList* list, const char* file) {
     int width = 0, height = 0;
     list->GetSize(0, width, height);
@@ -51,6 +49,15 @@ void add_icon(wxImageList* list, const char* file) {
     list->Add(wxBitmap(image));
 }
 
+}  // namespace
+
+wxImageList* make_entry_icons(int size) {
+    wxImageList* list = new wxImageList(size, size, true, 1);
+    const char* suffix = size == 16 ? "_16px.png" : ".png";
+    for (const char* kind : {"folder", "floppy", "file"}) add_icon(list, (std::string("ico/") + kind + suffix).c_str());
+    return list;
+}
+
 wxListBrowser::wxListBrowser(wxWindow* parent, wxWindowID id, const wxPoint& pos, const wxSize& size, long style,
                              const wxValidator& validator, const wxString& name)
     : sync_obj(nullptr), fs(nullptr), clipboard_cut(false), current_path("/"), small_images(nullptr),
@@ -69,14 +76,8 @@ wxListBrowser::wxListBrowser(wxWindow* parent, wxWindowID id, const wxPoint& pos
     Connect(wxID_ANY, wxEVT_COMMAND_RIGHT_CLICK, wxCommandEventHandler(wxListBrowser::OnBackgroundRightClick));
     Connect(wxID_ANY, wxEVT_CONTEXT_MENU, wxContextMenuEventHandler(wxListBrowser::OnContextMenu));
 
-    small_images = new wxImageList(16, 16, true, 1);
-    add_icon(small_images, "ico/folder_16px.png");
-    add_icon(small_images, "ico/floppy_16px.png");
-    add_icon(small_images, "ico/file_16px.png");
-    large_images = new wxImageList(32, 32, true, 1);
-    add_icon(large_images, "ico/folder.png");
-    add_icon(large_images, "ico/floppy.png");
-    add_icon(large_images, "ico/file.png");
+    small_images = make_entry_icons(16);
+    large_images = make_entry_icons(32);
     SetImageList(large_images, wxIMAGE_LIST_NORMAL);
 }
 

@@ -38,11 +38,12 @@ protected:
     ~SyncObj() = default;  // never deleted through this interface
 };
 
-// Adds the icon in file (such as "ico/folder.png") to list, looked up in the
-// working directory first and then next to the program. A missing or
-// unreadable file gets a blank image of the list's size, so that the indexes
-// of the images after it stay.
-void add_icon(wxImageList* list, const char* file);
+// A new image list of the three entry icons at 16 or 32 pixels, in the order
+// of IMAGE_FOLDER, IMAGE_FLOPPY and IMAGE_FILE; the caller owns it. Each icon
+// ("ico/folder.png", "ico/folder_16px.png", ...) is looked up in the working
+// directory first and then next to the program. A missing or unreadable file
+// gets a blank image of the list's size, so that the indexes after it stay.
+wxImageList* make_entry_icons(int size);
 
 class wxListBrowser;
 
