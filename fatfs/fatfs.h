@@ -21,6 +21,7 @@
 struct FILEINFO {
     std::string name;   // entry name as listed; for search results the full path
     bool is_directory;  // folders, and the floppies listed at "/"
+    unsigned size = 0;  // a file's size in bytes as its folder entry records it; 0 for folders
 };
 
 // Error codes beyond the FAT module's result codes 0..19. Every failed copy

@@ -79,7 +79,8 @@ FatFs::Listing FatFs::list_folder(const std::string& p, std::vector<FILEINFO>& o
     while (f_readdir(&dir, &info) == FR_OK && info.fname[0] != 0) {
         std::string name = info.lfname[0] ? std::string(info.lfname) : std::string(info.fname);
         if (name == ".") continue;
-        out.push_back(FILEINFO{name, (info.fattrib & AM_DIR) != 0});
+        const bool folder = (info.fattrib & AM_DIR) != 0;
+        out.push_back(FILEINFO{name, folder, folder ? 0u : static_cast<unsigned>(info.fsize)});
     }
     return Listing::listed;
 }

@@ -61,7 +61,7 @@ bool FatFs::search_in_floppy(std::vector<FILEINFO>& results, const std::string& 
         const FILEINFO& entry = here.entries[here.next++];
         if (entry.name == "." || entry.name == "..") continue;
         std::string path = here.path + "/" + entry.name;
-        if (search_match(pattern, entry.name, !exact, case_sensitive)) results.push_back(FILEINFO{path, entry.is_directory});
+        if (search_match(pattern, entry.name, !exact, case_sensitive)) results.push_back(FILEINFO{path, entry.is_directory, entry.size});
         if (!entry.is_directory || !recursive) continue;
         // A folder already searched (a damaged floppy can reach one folder by
         // several paths, or through itself) is not searched again; one that
