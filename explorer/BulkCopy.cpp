@@ -49,6 +49,12 @@ long long size_of(FatFs* fs, const std::string& name) {
 
 std::string floppy_root(int n) { return "/" + U64ToStr(static_cast<unsigned long long>(n), 10); }
 
+// The floppy name of a PC file: its own name in the floppy's code page.
+// False when it has none.
+bool floppy_name_of(const std::string& pc_path, std::string& name) {
+    return host::utf8_to_cp932(host::pc_file_name(pc_path), name) && !name.empty();
+}
+
 }  // namespace
 
 BEGIN_EVENT_TABLE(DlgBulkCopy, wxDialog)
@@ -127,7 +133,7 @@ int DlgBulkCopy::Execute(FatFs* fs_) {
 
 void DlgBulkCopy::RefreshList() {
     ListBox1->Clear();
-    for (const BulkCopyItem& item : items) ListBox1->Append(wx_from_system(item.path));
+    for (const BulkCopyItem& item : items) ListBox1->Append(wx_from_pc(item.path));
 }
 
 void DlgBulkCopy::SetRunning(bool run) {
@@ -154,15 +160,25 @@ void DlgBulkCopy::OnAdd(wxCommandEvent& event) {
     if (dialog.ShowModal() != wxID_OK) return;
     wxArrayString paths;
     dialog.GetPaths(paths);
+    wxString refused;
     for (const wxString& chosen : paths) {
-        std::string path;
-        // A path with no form in the library's code page cannot be handed to it.
-        if (!system_from_wx(chosen, path)) continue;
+        const std::string path = pc_from_wx(chosen);
+        // The file's name becomes a floppy name: one with no form in the
+        // floppy's code page cannot be copied, and the user is told which.
+        std::string name;
+        if (!floppy_name_of(path, name)) {
+            refused += "\n" + chosen;
+            continue;
+        }
         const bool listed = std::any_of(items.begin(), items.end(),
                                         [&](const BulkCopyItem& item) { return item.path == path; });
         if (!listed) items.push_back(BulkCopyItem{path, BULK_COPY_SUCCEEDED});
     }
     RefreshList();
+    if (!refused.empty())
+        wxMessageBox("These files cannot be added: their names cannot be written in the flash drive's character "
+                     "set" + refused,
+                     "Error", wxOK | wxICON_ERROR, this);
 }
 
 void DlgBulkCopy::OnRemoveSelected(wxCommandEvent& event) {
@@ -224,9 +240,14 @@ void DlgBulkCopy::DoBulkCopy() {
     bool cancelled = false;
     for (size_t i = 0; i < items.size() && !cancelled; ++i) {
         BulkCopyItem& item = items[i];
-        // The name is the PC file's own, whichever separator its path uses.
-        const std::string name = FatFs::path_get_filename(item.path);
-        const wxString message = wxString::Format("Copying file %s", wx_from_system(item.path));
+        // The name is the PC file's own, as the floppy writes it; the list
+        // holds only files whose names have that form.
+        std::string name;
+        if (!floppy_name_of(item.path, name)) {
+            item.status = BULK_COPY_FAILED;
+            continue;
+        }
+        const wxString message = wxString::Format("Copying file %s", wx_from_pc(item.path));
         bool same_file = false;
         for (;;) {
             if (!ShowProgress(static_cast<int>(i) + 1, message, same_file)) {
@@ -350,7 +371,7 @@ void DlgBulkCopySummary::FillLists(std::vector<BulkCopyItem>* items_) {
         if (!list) continue;
         const int row = list->GetItemCount();
         list->InsertItem(row, wxString::Format("%d", row));
-        list->SetItem(row, 1, wx_from_system(item.path));
+        list->SetItem(row, 1, wx_from_pc(item.path));
     }
     if (not_copied > 0) {
         StaticText1->SetLabel(wxString::Format(_("Cancelled: %d file(s) were not copied."), not_copied));

@@ -29,7 +29,7 @@ enum BulkCopyStatus {
 
 // One file of the list.
 struct BulkCopyItem {
-    std::string path;  // the PC file's full path, as the file dialog gave it
+    std::string path;  // the PC file's full path, as the file dialog gave it (a PC path, the host's bytes)
     int status;        // a BulkCopyStatus: the outcome of its last run; 0 when added
 };
 

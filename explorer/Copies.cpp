@@ -35,19 +35,17 @@ wxString cannot_copy(const std::string& name, const char* why) {
 }
 
 // The name a floppy entry gets on the PC: the entry's name, or for a search
-// result (an absolute path) its last component. False for a name that would
-// lead out of the PC folder or name no file in it (empty, ".", "..", or
-// holding a separator of either kind); such names come only from a damaged
-// floppy.
+// result (an absolute path) its last component, as a PC name; a byte with
+// no meaning in the floppy's code page gets a visible form. False for a
+// name that would lead out of the PC folder or name no file in it (empty,
+// ".", "..", or holding the host's separator "/"); such names come only
+// from a damaged floppy.
 bool pc_name_of(const std::string& name, std::string& out) {
     // "/" is never the second byte of a double-byte character.
-    out = !name.empty() && name[0] == '/' ? name.substr(name.rfind('/') + 1) : name;
-    // The backslash is looked for in the host's form, where it cannot be the
-    // second byte of a double-byte character.
-    std::string host_form;
-    if (!host::cp932_to_utf8(out, host_form)) return false;
-    if (host_form.empty() || host_form == "." || host_form == "..") return false;
-    return host_form.find('/') == std::string::npos && host_form.find('\\') == std::string::npos;
+    const std::string own = !name.empty() && name[0] == '/' ? name.substr(name.rfind('/') + 1) : name;
+    out = host::pc_name_from_floppy(own);
+    if (out.empty() || out == "." || out == "..") return false;
+    return out.find('/') == std::string::npos;
 }
 
 // Copies floppy files and folders into PC folders through one FAT access
@@ -57,7 +55,7 @@ class PcCopier {
 public:
     PcCopier(FatFs& fs, wxWindow* parent) : fs_(fs), parent_(parent) {}
 
-    // The file entry into folder, which ends with a separator.
+    // The file entry into the PC folder.
     void File(const std::string& folder, const FILEINFO& entry) {
         if (entry.is_directory) return;
         std::string name;
@@ -70,9 +68,8 @@ public:
             error_box("Could not open file", parent_);
             return;
         }
-        std::string target = folder + name;
-        std::string host_target;
-        FILE* out = host::pc_path(target, host_target) ? std::fopen(host_target.c_str(), "wb") : nullptr;
+        const std::string target = host::pc_join(folder, name);
+        FILE* out = std::fopen(target.c_str(), "wb");
         if (!out) {
             fs_.CloseFile(file);
             error_box("Could create file in destination folder", parent_);
@@ -83,13 +80,13 @@ public:
         if (std::fclose(out) != 0 && !failure) failure = "it could not be written in full to the destination folder";
         fs_.CloseFile(file);
         if (failure) {
-            std::remove(host_target.c_str());  // no partial file is left behind
+            std::remove(target.c_str());  // no partial file is left behind
             error_box(cannot_copy(entry.name, failure), parent_);
         }
     }
 
     // The folder entry, with everything below it, into a folder of that
-    // name in folder. Afterwards the FAT access object is where it was.
+    // name in the PC folder. Afterwards the FAT access object is where it was.
     void Folder(const std::string& folder, const FILEINFO& entry) {
         if (!entry.is_directory) return;
         std::string name;
@@ -97,7 +94,7 @@ public:
             error_box(cannot_copy(entry.name, "the name cannot be used for a folder on the PC"), parent_);
             return;
         }
-        std::string target = folder + "\\" + name;
+        const std::string target = host::pc_join(folder, name);
         CreateDirectoryA(target.c_str(), nullptr);  // a folder that exists is used and filled
         std::string place = fs_.GetPath();
         std::vector<FILEINFO> entries;
@@ -110,7 +107,7 @@ public:
                 if (inner.is_directory)
                     Folder(target, inner);
                 else
-                    File(target + "\\", inner);
+                    File(target, inner);
             }
         }
         fs_.ChangeDirectory(place);  // where the caller's next entry lies
@@ -163,11 +160,22 @@ void wxListBrowser::CopyFolderToDisk(std::string folder, FILEINFO entry) {
 }
 
 void wxListBrowser::CopyFileFromDisk(std::string floppy_folder, std::string pc_file) {
-    std::string dest = floppy_folder + "/" + FatFs::path_get_filename(pc_file);
+    // The PC file's own name becomes the floppy entry's name.
+    std::string name;
+    if (!host::utf8_to_cp932(host::pc_file_name(pc_file), name) || name.empty()) {
+        error_box("Could not copy \"" + wx_from_pc(pc_file) +
+                      "\": its name cannot be written in the flash drive's character set",
+                  this);
+        return;
+    }
+    std::string dest = floppy_folder + "/" + name;
     // A failure that sets no text of its own is told in the explorer's words.
     auto report = [&] {
         std::string text = fs->GetLastErrorString();
-        if (text.empty()) text = "Could not copy \"" + pc_file + "\" to \"" + dest + "\"";
+        if (text.empty()) {
+            error_box("Could not copy \"" + wx_from_pc(pc_file) + "\" to \"" + wx_from_system(dest) + "\"", this);
+            return;
+        }
         error_box(wx_from_system(text), this);
     };
     fs->SetLastErrorString("");
@@ -176,7 +184,7 @@ void wxListBrowser::CopyFileFromDisk(std::string floppy_folder, std::string pc_f
         report();
         return;
     }
-    wxString question = "File \"" + wx_from_system(pc_file) + "\" already exists. Do you want to overwrite it?";
+    wxString question = "File \"" + wx_from_pc(pc_file) + "\" already exists. Do you want to overwrite it?";
     if (wxMessageBox(question, "Warning", wxYES_NO | wxICON_EXCLAMATION, this) != wxYES) return;
     fs->SetLastErrorString("");
     if (!fs->CopyFileToFloppy(pc_file, dest, true)) report();
@@ -191,15 +199,7 @@ void wxListBrowser::CopyFilesFromDisk() {
     if (dialog.ShowModal() != wxID_OK) return;
     wxArrayString paths;
     dialog.GetPaths(paths);
-    for (const wxString& path : paths) {
-        std::string pc_file;
-        if (!system_from_wx(path, pc_file)) {
-            error_box("Could not copy \"" + path + "\": its name cannot be written in the flash drive's character set",
-                      this);
-            continue;
-        }
-        CopyFileFromDisk(fs->GetPath(), pc_file);
-    }
+    for (const wxString& path : paths) CopyFileFromDisk(fs->GetPath(), pc_from_wx(path));
 }
 
 void Quorin_explorerFrame::CopyFileToDisk(std::string folder, FILEINFO entry) {

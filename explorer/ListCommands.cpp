@@ -192,12 +192,9 @@ void wxListBrowser::CopySelectedToDisk() {
     if (!RestorePlace(false)) return;
     wxDirDialog dialog(this, "Save files to disk", wxEmptyString, wxDD_DEFAULT_STYLE);
     if (dialog.ShowModal() != wxID_OK) return;
-    wxString chosen = dialog.GetPath();
-    if (!chosen.EndsWith("/") && !chosen.EndsWith("\\")) chosen += "/";
-    std::string folder;
-    // A folder whose name has no form in the drive's code page cannot be
-    // written to: converted anyway it would name another folder.
-    if (dialog.GetPath().empty() || !system_from_wx(chosen, folder)) {
+    // The PC folder as the host names it; the copies join names to it.
+    const std::string folder = pc_from_wx(dialog.GetPath());
+    if (folder.empty()) {
         error_box("The folder \"" + dialog.GetPath() + "\" cannot be used as a destination; please choose another",
                   this);
         return;

@@ -78,7 +78,8 @@ public:
     void FillTreeItem(std::string path, wxTreeItemId item);
     bool SyncTreeToPath(wxTreeCtrl* tree, std::string path);
 
-    // The frame's twins of the list browser's copies to the PC (Copies.cpp).
+    // The frame's twins of the list browser's copies to the PC (Copies.cpp);
+    // folder is a PC path, the host's own bytes.
     void CopyFileToDisk(std::string folder, FILEINFO entry);
     void CopyFolderToDisk(std::string folder, FILEINFO entry);
 

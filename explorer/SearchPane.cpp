@@ -87,10 +87,9 @@ void Quorin_explorerFrame::OnSearchResultMenu(wxCommandEvent& event) {
         wxDirDialog chooser(this, _("Save files to disk"), wxEmptyString, wxDD_DEFAULT_STYLE);
         if (chooser.ShowModal() != wxID_OK) return;
         ListContent->WaitListFill();
-        std::string folder;
-        // A folder with no form in the library's code page cannot be named to it.
-        if (!system_from_wx(chooser.GetPath(), folder)) return;
-        if (folder.empty() || (folder.back() != '/' && folder.back() != '\\')) folder += "/";
+        // The PC folder as the host names it; the copies join names to it.
+        const std::string folder = pc_from_wx(chooser.GetPath());
+        if (folder.empty()) return;
         std::vector<int> rows;
         GetSelectedResults(rows);
         for (int row : rows) {

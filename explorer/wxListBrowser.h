@@ -151,7 +151,11 @@ public:
     // open when they were taken.
     void ClearClipboard();
 
-    // Copies between the PC and the floppies.
+    // Copies between the PC and the floppies. folder and pc_file are PC
+    // paths, the host's own bytes (a trailing "/" on folder is allowed);
+    // floppy_folder is a flash-drive path. Only names that pass between the
+    // two are converted: a floppy name to a PC name, a PC file's own name to
+    // a floppy name.
     void CopyFileToDisk(std::string folder, FILEINFO entry);
     void CopyFolderToDisk(std::string folder, FILEINFO entry);
     void CopyFileFromDisk(std::string floppy_folder, std::string pc_file);

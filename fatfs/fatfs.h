@@ -81,6 +81,10 @@ public:
 
     // Copies. Each file goes through one buffer of its full size; a file
     // whose size or cluster chain is damaged is not copied (FR_INT_ERR).
+    // pc_file is a PC path, the host's own bytes, opened as it is; dest is a
+    // flash-drive path. The PC file's own name (after its last "/") names the
+    // floppy entry in code page 932: a name with no form there is refused
+    // (FR_INVALID_NAME, with the create-failure text).
     bool CopyFileToFloppy(std::string pc_file, std::string dest, bool overwrite);
     bool CopyFileInternal(std::string src, std::string dst, bool overwrite);
     // Copies folder src, and every folder below it however deep, to dst,

@@ -21,14 +21,9 @@ std::string floppy_device(const wxChoice* choice) {
     return "\\\\.\\" + letter;
 }
 
-// Result: true with the text box's path in the system's code page; false,
-// after showing the operation's message for a file it cannot use, when the
-// path has no form in that code page.
-bool image_path(const wxTextCtrl* box, const char* cannot_use, std::string& out) {
-    if (system_from_wx(box->GetValue(), out)) return true;
-    wxMessageBox(cannot_use, "Error", wxOK | wxICON_ERROR | wxCENTRE);
-    return false;
-}
+// The image file named in a text box, as a PC path: the host's own bytes,
+// whatever letters its folders' names hold.
+std::string image_path(const wxTextCtrl* box) { return pc_from_wx(box->GetValue()); }
 
 // Runs the work thread (constructed, not yet created) behind a new waiting
 // dialog and, when the thread has set the success flag, says so under the
@@ -46,7 +41,7 @@ void Quorin_imagerFrame::OnCreateImage(wxCommandEvent& event) {
     ThreadCreateImage thread;
     bool success = false;
     thread.device_path = floppy_device(Choice1);
-    if (!image_path(TextCtrl1, imager_text::kCannotCreateImage, thread.image_path)) return;
+    thread.image_path = image_path(TextCtrl1);
     thread.success = &success;
     run_operation(this, thread, success, "Copy");
 }
@@ -55,7 +50,7 @@ void Quorin_imagerFrame::OnWriteImage(wxCommandEvent& event) {
     ThreadWriteImage thread;
     bool success = false;
     thread.device_path = floppy_device(Choice2);
-    if (!image_path(TextCtrl2, imager_text::kCannotOpenImage, thread.image_path)) return;
+    thread.image_path = image_path(TextCtrl2);
     thread.success = &success;
     run_operation(this, thread, success, "Write");
 }
@@ -64,7 +59,7 @@ void Quorin_imagerFrame::OnWriteImageVirtual(wxCommandEvent& event) {
     ThreadWriteImageVirtual thread;
     bool success = false;
     system_from_wx(Choice3->GetStringSelection(), thread.drive);
-    if (!image_path(TextCtrl3, imager_text::kCannotOpenImage, thread.image_path)) return;
+    thread.image_path = image_path(TextCtrl3);
     thread.partition = SpinCtrl1->GetValue();
     thread.success = &success;
     run_operation(this, thread, success, "Write");

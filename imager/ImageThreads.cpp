@@ -90,14 +90,14 @@ public:
     // Creates the file for writing, replacing what was there. False when it
     // cannot be created.
     bool create(const std::string& pc_path) {
-        file_ = host::pc_fopen(pc_path, "wb");
+        file_ = std::fopen(pc_path.c_str(), "wb");
         return file_ != nullptr;
     }
 
     // Opens the file for reading at its start and measures it. False (nothing
     // open) when it does not open, is a folder or cannot be measured.
     bool open(const std::string& pc_path, uint64_t& bytes) {
-        file_ = host::pc_fopen(pc_path, "rb");
+        file_ = std::fopen(pc_path.c_str(), "rb");
         if (!file_) return false;
         struct stat st;
         off_t end = -1;

@@ -23,7 +23,7 @@ public:
     ThreadCreateImage() : wxThread(wxTHREAD_JOINABLE) {}
 
     std::string device_path;  // the floppy's device path, "\\.\A:" or "\\.\B:"
-    std::string image_path;   // PC path of the image file to create (replaced if it exists)
+    std::string image_path;   // PC path (host bytes) of the image file to create (replaced if it exists)
     bool* success = nullptr;  // the handler's flag, set true after a complete run
 
 protected:
@@ -36,7 +36,7 @@ public:
     ThreadWriteImage() : wxThread(wxTHREAD_JOINABLE) {}
 
     std::string device_path;  // the destination floppy's device path
-    std::string image_path;   // PC path of the image file to read
+    std::string image_path;   // PC path (host bytes) of the image file to read
     bool* success = nullptr;  // the handler's flag, set true after a complete run
 
 protected:
@@ -49,7 +49,7 @@ public:
     ThreadWriteImageVirtual() : wxThread(wxTHREAD_JOINABLE) {}
 
     std::string drive;        // the flash drive's letter as the drive list shows it ("E")
-    std::string image_path;   // PC path of the image file to read
+    std::string image_path;   // PC path (host bytes) of the image file to read
     int partition = 0;        // 0-based table index of the target floppy
     bool* success = nullptr;  // the handler's flag, set true after a complete run
 

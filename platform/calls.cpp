@@ -201,9 +201,7 @@ BOOL CloseHandle(HANDLE handle) {
 
 BOOL CreateDirectoryA(const char* path, void*) {
     if (!path) return FALSE;
-    std::string host_path;
-    if (!host::pc_path(path, host_path)) return FALSE;
-    return mkdir(host_path.c_str(), 0777) == 0 ? TRUE : FALSE;
+    return mkdir(path, 0777) == 0 ? TRUE : FALSE;
 }
 
 void GetLocalTime(SYSTEMTIME* out) {

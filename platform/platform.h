@@ -100,7 +100,8 @@ BOOL DeviceIoControl(HANDLE device, DWORD code, void* in, DWORD in_size, void* o
 // Closes a handle from CreateFileA. FALSE for an invalid handle.
 BOOL CloseHandle(HANDLE handle);
 
-// Creates a PC folder; the path is a PC path in the system's code page.
+// Creates a PC folder. The path is a PC path: the host's own bytes, handed
+// to the OS unchanged.
 BOOL CreateDirectoryA(const char* path, void* security);
 
 // The local wall-clock time.
@@ -142,13 +143,25 @@ int open_drive(const std::string& path, int flags);
 bool cp932_to_utf8(const std::string& in, std::string& out);
 bool utf8_to_cp932(const std::string& in, std::string& out);
 
-// A PC path (backslashes, code page 932) as a host path (slashes, UTF-8).
-// False when the text does not convert.
-bool pc_path(const std::string& pc, std::string& out);
+// PC paths are the host's own: the bytes the file system names a file by
+// (UTF-8 on this host, where "/" separates and a backslash is an ordinary
+// letter of a name). They are kept as they are and handed to the OS
+// unchanged; only a single name that passes between the PC and a floppy is
+// converted, by the two calls below.
 
-// Opens a PC file with fopen's mode. Null when the path does not convert or
-// the file does not open.
-FILE* pc_fopen(const std::string& pc, const char* mode);
+// The name of a PC path: what follows its last "/" (all of it when it has
+// none).
+std::string pc_file_name(const std::string& pc_path);
+
+// A PC folder and a name in it joined with "/", which is not doubled when
+// the folder ends in one already.
+std::string pc_join(const std::string& folder, const std::string& name);
+
+// A floppy name (code page 932) as a PC name (UTF-8). Every byte that has no
+// meaning in code page 932 (as a Western PC's code page writes an accented
+// letter) becomes "%" and its two hexadecimal digits, so the name is always
+// readable and the copy can go on: "CAF\x90.TXT" gives "CAF%90.TXT".
+std::string pc_name_from_floppy(const std::string& floppy_name);
 
 // The folder where a change of the active floppy keeps copies of the floppies
 // it overwrites, until the change or its undo is on the drive in full:

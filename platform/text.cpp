@@ -36,19 +36,42 @@ bool cp932_to_utf8(const std::string& in, std::string& out) { return convert("UT
 
 bool utf8_to_cp932(const std::string& in, std::string& out) { return convert("CP932", "UTF-8", in, out); }
 
-bool pc_path(const std::string& pc, std::string& out) {
-    // Convert first: in code page 932 the byte of a backslash can also be the
-    // second byte of a double-byte character, in UTF-8 it cannot.
-    if (!cp932_to_utf8(pc, out)) return false;
-    for (char& c : out)
-        if (c == '\\') c = '/';
-    return true;
+std::string pc_file_name(const std::string& pc_path) {
+    size_t last = pc_path.rfind('/');
+    return last == std::string::npos ? pc_path : pc_path.substr(last + 1);
 }
 
-FILE* pc_fopen(const std::string& pc, const char* mode) {
-    std::string path;
-    if (!pc_path(pc, path)) return nullptr;
-    return std::fopen(path.c_str(), mode);
+std::string pc_join(const std::string& folder, const std::string& name) {
+    if (folder.empty() || folder.back() == '/') return folder + name;
+    return folder + "/" + name;
+}
+
+std::string pc_name_from_floppy(const std::string& floppy_name) {
+    std::string out, piece;
+    auto meaningless = [&out](unsigned char c) {
+        static const char digits[] = "0123456789ABCDEF";
+        out += '%';
+        out += digits[c >> 4];
+        out += digits[c & 0xF];
+    };
+    for (size_t i = 0; i < floppy_name.size();) {
+        const unsigned char c = static_cast<unsigned char>(floppy_name[i]);
+        // A character of code page 932 is one byte, or a lead byte and a
+        // trail byte; whichever converts is taken, else the byte alone has
+        // no meaning.
+        const bool lead = (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC);
+        size_t width = lead && i + 1 < floppy_name.size() ? 2 : 1;
+        if (c < 0x80) {
+            out += static_cast<char>(c);
+        } else if (cp932_to_utf8(floppy_name.substr(i, width), piece) && !piece.empty()) {
+            out += piece;
+        } else {
+            meaningless(c);
+            width = 1;
+        }
+        i += width;
+    }
+    return out;
 }
 
 }  // namespace host

@@ -189,12 +189,13 @@ TEST_F(Copies, NamesThatWouldLeaveThePcFolderAreSkippedWithABox) {
     // The FAT module lists no such names; a damaged floppy must not get them
     // through another way, so they stand in the listing here as if it had.
     auto& listing = const_cast<std::vector<FILEINFO>&>(this->listing());
+    // A backslash is an ordinary letter of a PC name here, so only "/" and
+    // the names "." and ".." could lead out.
     for (const FILEINFO& entry : std::vector<FILEINFO>{{"..", false},
                                                        {"../victim.txt", false},
-                                                       {"..\\victim.txt", false},
                                                        {"", false},
                                                        {".", true},
-                                                       {"x\\..", true}}) {
+                                                       {"x/..", true}}) {
         listing.push_back(entry);
         browser()->InsertItem(browser()->GetItemCount(), wx_from_system(entry.name));
     }
@@ -207,8 +208,7 @@ TEST_F(Copies, NamesThatWouldLeaveThePcFolderAreSkippedWithABox) {
     // "." and ".." are left out silently, like the row "..": only names no
     // folder can hold get a box.
     wxTEST_DIALOG(browser()->CopySelectedToDisk(), ExpectDirDialog(pc, frame),
-                  refused("../victim.txt", "file"), refused("..\\victim.txt", "file"), refused("", "file"),
-                  refused("x\\..", "folder"));
+                  refused("../victim.txt", "file"), refused("", "file"), refused("x/..", "folder"));
     EXPECT_EQ((Lines{"ok.txt", "okdir"}), pc_names(pc));
     EXPECT_EQ((Lines{"chosen", "victim.txt"}), pc_names(parent));
     EXPECT_EQ("keep me", pc_content(parent + "/victim.txt"));
@@ -289,17 +289,56 @@ TEST_F(Copies, APcFolderThatFillsUpKeepsNoPartialFile) {
     EXPECT_EQ("fits", pc_content(pc + "/small.txt"));
 }
 
-TEST_F(Copies, APcFolderWithNoFormInTheDrivesCodePageIsRefused) {
+// PC paths reach the PC as the host names them: a backslash is a letter of
+// a name, and folders whose names hold letters outside the floppies' code
+// page work as source and as destination. The look-alike beside each one
+// (back/slash.txt, bs/dir) is never touched.
+TEST_F(Copies, PcPathsAreTheHostsOwnBothWays) {
     prepare("E.img", 2, kFloppy144);
-    put(1, "a.txt", "a");
+    put(1, "a.txt", "from the floppy");
+    const std::string downloads = "T\xc3\xa9l\xc3\xa9" "chargements";  // "Téléchargements"
+    pc_dir("in");
+    pc_dir("in/back");
+    const std::string chosen = pc_file("in/back\\slash.txt", "the chosen file");
+    pc_file("in/back/slash.txt", "the other file");
+    pc_dir(downloads);
+    const std::string french = pc_file(downloads + "/caf\xc3\xa9 menu.txt", "menu");  // "café menu.txt": no é on a floppy
+    const std::string plain = pc_file(downloads + "/plain.txt", "plain");
     start();
     choose("E");
     go("/1");
-    select_names({"a.txt"});
-    std::string pc = pc_dir("emoji \xF0\x9F\x98\x80");
-    wxTEST_DIALOG(browser()->CopySelectedToDisk(), ExpectDirDialog(wxString::FromUTF8(pc), frame),
-                  ExpectBox(wxOK, wxString::FromUTF8("The folder \"" + pc +
-                                                     "\" cannot be used as a destination; please choose another"),
+
+    // Only the file's own name passes to the floppy. A floppy name cannot
+    // hold a backslash, so that file is refused as the module refuses the
+    // name, and its look-alike is not copied in its place.
+    const long style = wxFD_OPEN | wxFD_FILE_MUST_EXIST | wxFD_MULTIPLE;
+    wxTEST_DIALOG(browser()->CopyFilesFromDisk(),
+                  ExpectFileDialog(wxString::FromUTF8(chosen), "Copy file to floppy", style, frame),
+                  ExpectBox(wxOK,
+                            "Could not create a file. Make sure that a file with the same file name does not exist: "
+                            "/back\\slash.txt",
                             "Error", wxICON_ERROR));
-    EXPECT_EQ(Lines{}, pc_names(pc));
+    EXPECT_EQ((Lines{"a.txt"}), floppy_names(1, ""));
+    wxTEST_DIALOG(browser()->CopyFilesFromDisk(),
+                  ExpectFileDialog(wxString::FromUTF8(plain), "Copy file to floppy", style, frame));
+    EXPECT_EQ("plain", read_back(1, "plain.txt"));
+    // A name with letters the floppy's code page lacks is refused too.
+    wxTEST_DIALOG(browser()->CopyFilesFromDisk(),
+                  ExpectFileDialog(wxString::FromUTF8(french), "Copy file to floppy", style, frame),
+                  ExpectBox(wxOK,
+                            wxString::FromUTF8("Could not copy \"" + french +
+                                               "\": its name cannot be written in the flash drive's character set"),
+                            "Error", wxICON_ERROR));
+
+    go("/1");
+    select_names({"a.txt"});
+    const std::string bs = pc_dir("bs\\dir");
+    pc_dir("bs");
+    pc_dir("bs/dir");
+    pc_file("bs/dir/a.txt", "keep me");
+    wxTEST_DIALOG(browser()->CopySelectedToDisk(), ExpectDirDialog(wxString::FromUTF8(bs), frame));
+    EXPECT_EQ("from the floppy", pc_content(bs + "/a.txt"));
+    EXPECT_EQ("keep me", pc_content(folder.file("bs/dir/a.txt")));
+    wxTEST_DIALOG(browser()->CopySelectedToDisk(), ExpectDirDialog(wxString::FromUTF8(folder.file(downloads)), frame));
+    EXPECT_EQ("from the floppy", pc_content(folder.file(downloads + "/a.txt")));
 }

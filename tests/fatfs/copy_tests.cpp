@@ -1,4 +1,6 @@
 // Copying PC files onto floppies, and files and folders within the drive.
+#include <sys/stat.h>
+
 #include <functional>
 
 #include "fatfs_test_util.h"
@@ -22,6 +24,38 @@ protected:
 };
 
 }  // namespace
+
+// The PC file is named by the host's own path: a backslash is a letter of its
+// name and a folder may have letters no floppy name can hold. Only the file's
+// own name passes to the floppy, and one the floppy cannot hold is refused.
+TEST_F(Copies, PcPathsAreTheHostsOwn) {
+    const std::string downloads = drive.folder().path() + "/T\xc3\xa9l\xc3\xa9" "chargements";
+    ASSERT_EQ(0, mkdir(downloads.c_str(), 0777));
+    ASSERT_EQ(0, mkdir((drive.folder().path() + "/back").c_str(), 0777));
+    drive.pc_file("back/slash.txt", "the other file");
+    const std::string chosen = drive.pc_file("back\\slash.txt", "the chosen file");
+    const std::string french = drive.pc_file("T\xc3\xa9l\xc3\xa9" "chargements/menu.txt", "menu");
+    const std::string accented = drive.pc_file("caf\xc3\xa9.txt", "coffee");
+
+    ASSERT_TRUE(fs.CopyFileToFloppy(french, "/2/menu.txt", false));
+    EXPECT_EQ("menu", drive.read_back(2, "/menu.txt"));
+    struct Refused {
+        std::string pc;
+        std::string dest;
+        const char* why;
+    } refused[] = {
+        {chosen, "/2/back\\slash.txt", "a backslash cannot be in a floppy name"},
+        {accented, "/2/caf.txt", "no form of the name in the floppy's code page"},
+    };
+    for (const Refused& r : refused) {
+        EXPECT_FALSE(fs.CopyFileToFloppy(r.pc, r.dest, false)) << r.why;
+        EXPECT_EQ(FR_INVALID_NAME, fs.GetLastErrorCode()) << r.why;
+        EXPECT_EQ(0u, fs.GetLastErrorString().find("Could not create a file.")) << r.why;
+    }
+    std::vector<FILEINFO> listed;
+    ASSERT_TRUE(fs.ReadDirectory("/2", listed, false));
+    EXPECT_EQ(std::vector<std::string>{"menu.txt"}, names_of(listed)) << "the look-alike was not copied either";
+}
 
 TEST_F(Copies, PcFileOntoAFloppy) {
     std::string pc = drive.pc_file("report.doc", "the report");

@@ -244,19 +244,27 @@ TEST_F(ImagerTest, WaitingDialogStaysWhileTheTransferRuns) {
     EXPECT_TRUE(half == fixtures::read_bytes(drives.file("A.img"), 0, 737280));
 }
 
-// Image file names go to the libraries in the system's code page: a name
-// that has a form there works end to end, one that has none is refused.
-TEST_F(ImagerTest, ImageFileNamesInTheSystemCodePage) {
-    const std::vector<uint8_t> before = fill("A.img", kFloppy144, 15);
-    const std::vector<uint8_t> source = fill("\xe3\x83\x95\xe3\x83\xad\xe3\x83\x83\xe3\x83\x94\xe3\x83\xbc.bin",
-                                             kFloppy144, 16);  // "フロッピー.bin"
-    fill("caf\xc3\xa9.bin", kFloppy144, 17);                   // "café.bin": no é in the code page
+// Image files are named by PC paths as the host has them: letters outside
+// the floppies' code page and a backslash in a folder's name are kept, and
+// the file beside that could be mistaken for it is not touched.
+TEST_F(ImagerTest, ImageFilePathsAreTheHostsOwn) {
+    const std::string downloads = "T\xc3\xa9l\xc3\xa9" "chargements";  // "Téléchargements"
+    ASSERT_EQ(0, mkdir(drives.file(downloads).c_str(), 0777));
+    ASSERT_EQ(0, mkdir(drives.file("bs\\dir").c_str(), 0777));
+    ASSERT_EQ(0, mkdir(drives.file("bs").c_str(), 0777));
+    ASSERT_EQ(0, mkdir(drives.file("bs/dir").c_str(), 0777));
+    fill("A.img", kFloppy144, 15);
+    const std::vector<uint8_t> source = fill(downloads + "/caf\xc3\xa9.bin", kFloppy144, 16);  // "café.bin"
+    const std::vector<uint8_t> decoy = fill("bs/dir/a.img", kFloppy144, 17);
     open_window();
     select("ID_CHOICE2", "A:");
-    type("ID_TEXTCTRL2", drives.file("caf\xc3\xa9.bin"));
-    wxTEST_DIALOG(click("ID_BUTTON5"), error_box("Could not open image file"));
-    EXPECT_TRUE(before == fixtures::read_bytes(drives.file("A.img"), 0, kFloppy144));
-    type("ID_TEXTCTRL2", drives.file("\xe3\x83\x95\xe3\x83\xad\xe3\x83\x83\xe3\x83\x94\xe3\x83\xbc.bin"));
+    type("ID_TEXTCTRL2", drives.file(downloads + "/caf\xc3\xa9.bin"));
     wxTEST_DIALOG(click("ID_BUTTON5"), success_box("Write", frame));
     EXPECT_TRUE(source == fixtures::read_bytes(drives.file("A.img"), 0, kFloppy144));
+
+    select("ID_CHOICE1", "A:");
+    type("ID_TEXTCTRL1", drives.file("bs\\dir/a.img"));
+    wxTEST_DIALOG(click("ID_BUTTON3"), success_box("Copy", frame));
+    EXPECT_TRUE(source == fixtures::read_bytes(drives.file("bs\\dir/a.img"), 0, kFloppy144));
+    EXPECT_TRUE(decoy == fixtures::read_bytes(drives.file("bs/dir/a.img"), 0, kFloppy144));
 }

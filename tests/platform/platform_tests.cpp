@@ -190,27 +190,48 @@ TEST(CodePage, ConvertsBothWaysAndRefusesWhatItLacks) {
     EXPECT_EQ("", out);
 }
 
-TEST(CodePage, PcPathsKeepDoubleByteCharacters) {
-    std::string out;
-    ASSERT_TRUE(host::pc_path("C:\\docs\\a.txt", out));
-    EXPECT_EQ("C:/docs/a.txt", out);
-    // ソ is 0x83 0x5C: its trail byte is the backslash byte but not a separator.
-    ASSERT_TRUE(host::pc_path("\\tmp\\\x83\x5c\\b", out));
-    EXPECT_EQ("/tmp/\xe3\x82\xbd/b", out);
+// Floppy names as PC names: every character of code page 932 converts, and a
+// byte with no meaning there (as a Western PC's code page writes an accented
+// letter) gets a visible form instead of stopping the copy.
+TEST(CodePage, FloppyNamesAsPcNames) {
+    struct Case {
+        const char* floppy;
+        const char* pc;
+        const char* why;
+    } cases[] = {
+        {"README.TXT", "README.TXT", "plain ASCII"},
+        {"\x93\xfa\x96\x7b.txt", "\xe6\x97\xa5\xe6\x9c\xac.txt", "double-byte characters"},
+        {"\x83\x5c.txt", "\xe3\x82\xbd.txt", "a trail byte that is the backslash's byte"},
+        {"\xb1.txt", "\xef\xbd\xb1.txt", "a single-byte katakana"},
+        {"CAF\x90.TXT", "CAF%90.TXT", "a lead byte followed by no trail byte (cafe with an accent, cp850)"},
+        {"A\x85\x40.TXT", "A%85@.TXT", "a lead byte whose pair has no character"},
+        {"\x81", "%81", "a lead byte at the end"},
+        {"a%b", "a%b", "a percent sign stays"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(c.pc, host::pc_name_from_floppy(c.floppy)) << c.why;
 }
 
-TEST(PcFiles, CreateFolderAndOpenFile) {
+TEST(PcFiles, PathsAreTheHostsOwn) {
+    EXPECT_EQ("a.txt", host::pc_file_name("/home/jos\xc3\xa9/a.txt"));
+    EXPECT_EQ("back\\slash.txt", host::pc_file_name("/tmp/back\\slash.txt"));  // a backslash is a letter
+    EXPECT_EQ("name", host::pc_file_name("name"));
+    EXPECT_EQ("/tmp/a", host::pc_join("/tmp", "a"));
+    EXPECT_EQ("/tmp/a", host::pc_join("/tmp/", "a"));
+    EXPECT_EQ("/tmp\\/a", host::pc_join("/tmp\\", "a"));
+
+    // A folder with letters outside code page 932, and one with a backslash
+    // in its name: both are made as named, beside the folders their names
+    // could be mistaken for.
     DriveFolder folder;
-    std::string dir = folder.path() + "/\x83\x5c";  // the folder ソ, written in code page 932
-    ASSERT_TRUE(CreateDirectoryA(dir.c_str(), nullptr));
-    EXPECT_FALSE(CreateDirectoryA(dir.c_str(), nullptr));  // exists already
+    for (const std::string name : {"T\xc3\xa9l\xc3\xa9" "chargements", "bs\\dir"}) {
+        const std::string dir = folder.path() + "/" + name;
+        ASSERT_TRUE(CreateDirectoryA(dir.c_str(), nullptr)) << name;
+        EXPECT_FALSE(CreateDirectoryA(dir.c_str(), nullptr)) << "exists already: " << name;
+        struct stat st;
+        EXPECT_EQ(0, stat(dir.c_str(), &st)) << name;
+    }
     struct stat st;
-    EXPECT_EQ(0, stat((folder.path() + "/\xe3\x82\xbd").c_str(), &st));
-    FILE* f = host::pc_fopen(dir + "\\x.bin", "wb");
-    ASSERT_NE(nullptr, f);
-    fclose(f);
-    EXPECT_EQ(0, stat((folder.path() + "/\xe3\x82\xbd/x.bin").c_str(), &st));
-    EXPECT_EQ(nullptr, host::pc_fopen(folder.path() + "/missing\\x", "rb"));
+    EXPECT_NE(0, stat((folder.path() + "/bs").c_str(), &st)) << "the backslash was taken for a separator";
 }
 
 TEST(PcFiles, RecoveryFolderUnderTheUsersDataFolder) {
