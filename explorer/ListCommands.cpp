@@ -15,6 +15,7 @@
 #include <memory>
 
 #include "FatAccess.h"
+#include "ListRows.h"
 #include "Quorin_explorerFrame.h"
 #include "WxText.h"
 #include "wxListBrowser.h"
@@ -349,15 +350,7 @@ void wxListBrowser::OnContextMenu(wxContextMenuEvent& event) {
     if (event.GetPosition() == wxDefaultPosition) {
         on_item = GetSelectedItemCount() > 0;
     } else {
-        // HitTest takes the position in the window of the rows (the
-        // toolkit's m_mainWin, a window of a type it does not declare), which
-        // lies below the column titles in the report view.
-        wxWindow* rows = this;
-        for (wxWindow* child : GetChildren())
-            if (static_cast<const void*>(child) == static_cast<const void*>(m_mainWin)) rows = child;
-        int flags = 0;
-        HitTest(rows->ScreenToClient(event.GetPosition()), flags);
-        on_item = (flags & wxLIST_HITTEST_ONITEM) != 0;
+        on_item = list_row_at(this, event.GetPosition()) != -1;
     }
     wxMenu* menu = on_item ? MakeItemMenu() : MakeBackgroundMenu();
     if (!menu) {
