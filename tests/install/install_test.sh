@@ -68,6 +68,8 @@ for program in "$@"; do
     grep -qx "Exec=\"$link\"" "$entry" || fail "$entry: $(grep ^Exec= "$entry")"
     grep -qx "Icon=$name" "$entry" || fail "$entry: $(grep ^Icon= "$entry")"
     grep -qx "Type=Application" "$entry" || fail "$entry has no Type=Application"
+    said=$(desktop-file-validate "$entry" 2>&1) || fail "desktop-file-validate $entry failed: $said"
+    [ -z "$said" ] || fail "desktop-file-validate $entry: $said"
     for size in 48 128; do
         icon=$prefix/share/icons/hicolor/${size}x${size}/apps/$name.png
         [ "$(identify -format '%wx%h' "$icon" 2>/dev/null)" = "${size}x${size}" ] || fail "no ${size}x${size} $icon"
