@@ -8,8 +8,8 @@ usage() {
 Usage: ./run.sh [--real] [gui|imager|explorer] [arguments for the tool]
        ./run.sh --help
 
-Installs the Debian packages that are missing, builds what the named tool
-needs and starts it:
+Installs the Debian packages that building and running the tools need, where
+missing, builds what the named tool needs and starts it:
   gui       the formatting tool, Quorin_gui (the default)
   imager    the imaging tool, Quorin_imager
   explorer  the explorer, Quorin_explorer
@@ -46,8 +46,12 @@ imager) targets=(Quorin_imager) ;;
 explorer) targets=(Quorin_explorer) ;;
 esac
 
-scripts/install-deps
-cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+scripts/install-deps tools
+# A new build folder is made without the tests, which need more than the
+# tools do; one that ./test.sh has configured keeps them.
+configure=(-DCMAKE_BUILD_TYPE=RelWithDebInfo)
+[ -f build/CMakeCache.txt ] || configure+=(-DQUORIN_TESTS=OFF)
+cmake -S . -B build "${configure[@]}" >/dev/null
 cmake --build build -j"$(nproc)" --target "${targets[@]}"
 
 program=$PWD/build/bin/Quorin_$tool
