@@ -5,14 +5,16 @@ cd "$(dirname "$0")"
 
 usage() {
     cat <<'USAGE'
-Usage: ./run.sh [--real] [gui|imager|explorer] [arguments for the tool]
+Usage: ./run.sh [--real] [gui|imager|explorer] [-- ARGUMENT...]
        ./run.sh --help
 
-Installs the Debian packages that are missing, builds what the named tool
-needs and starts it:
+Installs the Debian packages that building and running the tools need, where
+missing, builds what the named tool needs and starts it:
   gui       the formatting tool, Quorin_gui (the default)
   imager    the imaging tool, Quorin_imager
   explorer  the explorer, Quorin_explorer
+Any other word before "--" is refused. Everything after "--" is handed to
+the tool unchanged (./run.sh explorer -- ARGUMENT...).
 
 By default the tool works on a demo drive folder, build/demo-drives, which
 starts with one empty 256 MiB drive image E.img (the imaging tool also gets
@@ -20,24 +22,47 @@ an empty 1.44M floppy in drive A:, A.img; for the explorer, E.img is laid out
 and filled with sample files while it has no table).
   --real    use this machine's removable USB drives instead
   --help    print this and exit
-The tools need a graphical desktop (a display).
+The tools need a graphical desktop: DISPLAY or WAYLAND_DISPLAY must be set.
 USAGE
 }
 
+refuse() {
+    echo "run.sh: $1" >&2
+    usage >&2
+    exit 2
+}
+
 real=0
-tool=gui
+tool=""
 args=()
-for a in "$@"; do
-    case "$a" in
+while [ $# -gt 0 ]; do
+    case "$1" in
     -h | --help)
         usage
         exit 0
         ;;
     --real) real=1 ;;
-    gui | imager | explorer) tool=$a ;;
-    *) args+=("$a") ;;
+    --)
+        shift
+        args=("$@")
+        break
+        ;;
+    gui | imager | explorer)
+        [ -z "$tool" ] || refuse "two tools named: $tool and $1"
+        tool=$1
+        ;;
+    -*) refuse "unknown option: $1" ;;
+    *) refuse "unknown tool: $1" ;;
     esac
+    shift
 done
+tool=${tool:-gui}
+
+if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
+    echo "run.sh: no display: DISPLAY and WAYLAND_DISPLAY are both unset, and the tools are windowed programs." >&2
+    echo "run.sh: start it from a graphical desktop, with a forwarded X display (ssh -X), or under xvfb-run -a." >&2
+    exit 1
+fi
 
 # What each tool needs built: the program, and what it starts.
 case "$tool" in
@@ -46,8 +71,12 @@ imager) targets=(Quorin_imager) ;;
 explorer) targets=(Quorin_explorer) ;;
 esac
 
-scripts/install-deps
-cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+scripts/install-deps tools
+# A new build folder is made without the tests, which need more than the
+# tools do; one that ./test.sh has configured keeps them.
+configure=(-DCMAKE_BUILD_TYPE=RelWithDebInfo)
+[ -f build/CMakeCache.txt ] || configure+=(-DQUORIN_TESTS=OFF)
+cmake -S . -B build "${configure[@]}" >/dev/null
 cmake --build build -j"$(nproc)" --target "${targets[@]}"
 
 program=$PWD/build/bin/Quorin_$tool
@@ -56,8 +85,26 @@ if [ ! -x "$program" ]; then
     exit 1
 fi
 
+# The USB drives the tools list with QUORIN_DRIVES unset: whole-disk block
+# devices that are removable or sit on the USB bus. QUORIN_SYS_BLOCK stands
+# in for /sys/block in the tests.
+usb_disks() {
+    local dev name
+    for dev in "${QUORIN_SYS_BLOCK:-/sys/block}"/*; do
+        [ -e "$dev" ] || continue
+        name=${dev##*/}
+        case "$name" in loop* | ram* | zram* | dm-* | md* | sr* | fd* | nbd*) continue ;; esac
+        if [ "$(cat "$dev/removable" 2>/dev/null)" = 1 ] || [[ $(readlink -f "$dev") == */usb* ]]; then
+            echo "$name"
+        fi
+    done
+}
+
 if [ "$real" -eq 1 ]; then
     unset QUORIN_DRIVES
+    if [ -z "$(usb_disks)" ]; then
+        echo "run.sh: found no removable USB drive; the tool's drive list is empty" >&2
+    fi
 else
     demo=$PWD/build/demo-drives
     mkdir -p "$demo"

@@ -236,8 +236,10 @@ bool Quorin_guiFrame::OpenListedDisk() {
 
 bool Quorin_guiFrame::ReopenListedDisk() {
     drive.CloseDisk();
+    // With no drive chosen (or none listed) there is nothing to open, and
+    // nothing to say about it.
     std::string name;
-    if (!system_from_wx(ComboBox1->GetValue(), name)) name.clear();
+    if (!system_from_wx(ComboBox1->GetValue(), name) || name.empty()) return false;
     return drive.OpenDisk(name);
 }
 

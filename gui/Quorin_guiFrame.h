@@ -63,7 +63,8 @@ private:
     bool OpenListedDisk();
     // Closes the drive and opens the one named by the combo box's text again,
     // without a word and without touching the commands, so that the table is
-    // the one the drive holds. True when it is open afterwards.
+    // the one the drive holds; with the text empty it opens nothing. True when
+    // it is open afterwards.
     bool ReopenListedDisk();
 
     void OnDiskSelected(wxCommandEvent& event);

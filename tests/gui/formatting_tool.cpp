@@ -1,6 +1,7 @@
 #include "formatting_tool.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 const char* const kOpenFailed =
     "Could not open the flash drive.Make sure that the flash drive is inserted and is not used by another "
@@ -74,6 +75,28 @@ void FormattingTool::menu(const char* menu_text, const char* item_text) {
     wxCommandEvent event(wxEVT_COMMAND_MENU_SELECTED, item);
     event.SetEventObject(frame);
     frame->GetEventHandler()->ProcessEvent(event);
+}
+
+void FormattingTool::press_keys(const std::string& keys) {
+    frame->Raise();
+    ASSERT_TRUE(pump_until([&] { return frame->IsShownOnScreen(); }));
+    pump_events(std::chrono::milliseconds(50));
+    // This program's one window of the tool's title.
+    std::string find = "xdotool search --onlyvisible --pid " + std::to_string(getpid()) + " --name '^" +
+                       u8(frame->GetTitle()) + "$'";
+    std::string out;
+    ASSERT_EQ(0, fixtures::run(find + " windowfocus --sync key " + keys, &out)) << out;
+}
+
+void FormattingTool::click_on_screen(wxWindow* control) {
+    frame->Raise();
+    ASSERT_TRUE(pump_until([&] { return control->IsShownOnScreen(); }));
+    pump_events(std::chrono::milliseconds(50));
+    wxPoint at = control->ClientToScreen(wxPoint(control->GetSize().x / 2, control->GetSize().y / 2));
+    std::string out;
+    ASSERT_EQ(0, fixtures::run("xdotool mousemove " + std::to_string(at.x) + " " + std::to_string(at.y) + " click 1",
+                               &out))
+        << out;
 }
 
 std::string FormattingTool::add_drive(const std::string& name, unsigned count) {

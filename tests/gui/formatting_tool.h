@@ -57,6 +57,10 @@ protected:
     void click(const char* name, wxWindow* in = nullptr);
     // Chooses a menu item by its text ("Quit", "Refresh disk list", ...).
     void menu(const char* menu_text, const char* item_text);
+    // Through the X server, as a user does: gives the window the keyboard and
+    // presses keys (xdotool's names, such as "alt+F4"); clicks a control.
+    void press_keys(const std::string& keys);
+    void click_on_screen(wxWindow* control);
 
     // Creates a sparse image for count 1.44M floppies (plus the table) and
     // returns its path.

@@ -235,6 +235,60 @@ TEST_F(FormattingTool, QuitWritesNothingWhenThereIsNothingToReset) {
     }
 }
 
+TEST_F(FormattingTool, QuitAndCancelWithNoDriveChosenSayNothing) {
+    // Worked through the X server. With no drive named by the list there is
+    // nothing to open again, so nothing is tried, printed or written, and the
+    // window closes.
+    struct Case {
+        const char* why;
+        unsigned drives;           // drives in the folder: E (prepared, floppy 2 active), F
+        bool choose_then_refresh;  // choose E, then rebuild the list: E stays open, unnamed
+        const char* action;        // keys to press, or "Cancel" to click that button
+    };
+    const Case cases[] = {
+        {"no drive listed, Alt-F4", 0, false, "alt+F4"},
+        {"no drive listed, Cancel", 0, false, "Cancel"},
+        {"drives listed, none chosen, Alt-F4", 2, false, "alt+F4"},
+        {"drives listed, none chosen, Cancel", 2, false, "Cancel"},
+        {"the list rebuilt after a choice, Alt-F4", 2, true, "alt+F4"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        if (c.drives > 0) prepare("E.img", 3, 2);
+        if (c.drives > 1) add_drive("F.img", 3);
+        start();
+        if (c.choose_then_refresh) {
+            choose("E");
+            menu("&File", "Refresh disk list");
+            ASSERT_EQ("", u8(drives()->GetValue()));
+        }
+        diskio_test::log_transfers(true);
+        testing::internal::CaptureStdout();
+        testing::internal::CaptureStderr();
+        if (std::strcmp(c.action, "Cancel") == 0)
+            click_on_screen(control<wxButton>("wxID_CANCEL"));
+        else
+            press_keys(c.action);
+        bool closed = pump_until([&] { return wxTheApp->IsScheduledForDestruction(frame); });
+        std::string out = testing::internal::GetCapturedStdout();
+        std::string err = testing::internal::GetCapturedStderr();
+        EXPECT_TRUE(closed) << "the window did not close";
+        EXPECT_EQ("", out);
+        EXPECT_EQ("", err);
+        for (const diskio_test::Transfer& t : diskio_test::logged())
+            EXPECT_NE(diskio_test::kWrite, t.op) << "wrote " << t.count << " bytes at " << t.offset;
+        if (c.drives > 0) {
+            EXPECT_EQ(2u, stored_active(folder.file("E.img"))) << "the drive was reset";
+        }
+        diskio_test::log_transfers(false);
+        if (!closed) frame->Destroy();
+        wxTheApp->ProcessIdle();
+        frame = nullptr;
+        if (c.drives > 0) folder.remove("E.img");
+        if (c.drives > 1) folder.remove("F.img");
+    }
+}
+
 TEST_F(FormattingTool, AboutShowsTheStoredText) {
     // Given no parent, the box is owned by whatever the toolkit picks.
     start();

@@ -20,6 +20,48 @@ prefix=$work/usr
 app=$prefix/lib/quorin
 cmake --install "$build" --prefix "$prefix" >"$work/install.log" || { cat "$work/install.log"; fail "cmake --install"; }
 
+names=()
+for program in "$@"; do names+=("quorin-${program#Quorin_}"); done
+
+# Into the prefix the build was configured for (here below DESTDIR), the
+# desktop entries are the build's own, copied.
+configured=$(sed -n 's/^CMAKE_INSTALL_PREFIX:PATH=//p' "$build/CMakeCache.txt")
+DESTDIR=$work/stage cmake --install "$build" >"$work/stage.log" || { cat "$work/stage.log"; fail "DESTDIR install"; }
+for name in "${names[@]}"; do
+    cmp -s "$build/desktop/$name.desktop" "$work/stage$configured/share/applications/$name.desktop" ||
+        fail "the staged $name.desktop is not the build's"
+    grep -qx "Exec=\"$configured/bin/Quorin_${name#quorin-}\"" "$build/desktop/$name.desktop" ||
+        fail "$build/desktop/$name.desktop: $(grep ^Exec= "$build/desktop/$name.desktop")"
+done
+
+# A user who may not write the build folder installs into a prefix of their
+# own: the install writes nothing there but CMake's own list of the files it
+# installed (install_manifest.txt), which it then fails to write. Needs root to
+# act as that user, and a build and source folder that user can read.
+if [ "$(id -u)" -ne 0 ]; then
+    echo "not root: the install by a user who may not write the build folder is not tried"
+elif ! runuser -u nobody -- test -r "$build/cmake_install.cmake" -a -r "$source/desktop/CMakeLists.txt"; then
+    echo "nobody cannot read $build or $source: the install by another user is not tried"
+else
+    chmod 755 "$work"
+    mkdir "$work/other"
+    chown nobody "$work/other"
+    status=0
+    (cd / && runuser -u nobody -- cmake --install "$build" --prefix "$work/other/usr") \
+        >"$work/other.log" 2>&1 || status=$?
+    errors=$(grep -c "CMake Error" "$work/other.log" || true)
+    if [ "$status" -ne 0 ] && ! { [ "$errors" -eq 1 ] && grep -q "install_manifest.txt" "$work/other.log"; }; then
+        cat "$work/other.log"
+        fail "the install by nobody failed"
+    fi
+    for name in "${names[@]}"; do
+        entry=$work/other/usr/share/applications/$name.desktop
+        grep -qx "Exec=\"$work/other/usr/bin/Quorin_${name#quorin-}\"" "$entry" 2>/dev/null ||
+            { cat "$work/other.log"; fail "nobody's $entry: $(grep ^Exec= "$entry" 2>&1)"; }
+    done
+    echo "an install by nobody puts every desktop entry in its own prefix"
+fi
+
 our_libs=(libplatform.so libdiskio.so libzonemap.so)
 [ -e "$build/bin/libfatfs.so" ] && our_libs+=(libfatfs.so)
 for lib in "${our_libs[@]}"; do [ -f "$app/$lib" ] || fail "$lib is not in $app"; done
@@ -68,6 +110,8 @@ for program in "$@"; do
     grep -qx "Exec=\"$link\"" "$entry" || fail "$entry: $(grep ^Exec= "$entry")"
     grep -qx "Icon=$name" "$entry" || fail "$entry: $(grep ^Icon= "$entry")"
     grep -qx "Type=Application" "$entry" || fail "$entry has no Type=Application"
+    said=$(desktop-file-validate "$entry" 2>&1) || fail "desktop-file-validate $entry failed: $said"
+    [ -z "$said" ] || fail "desktop-file-validate $entry: $said"
     for size in 48 128; do
         icon=$prefix/share/icons/hicolor/${size}x${size}/apps/$name.png
         [ "$(identify -format '%wx%h' "$icon" 2>/dev/null)" = "${size}x${size}" ] || fail "no ${size}x${size} $icon"

@@ -1,0 +1,126 @@
+#!/usr/bin/env bash
+# ./run.sh as a user calls it, in a copy of the tree whose set-up script,
+# cmake and built programs are stand-ins that write down how they were called:
+# a word that names no tool, or one option too many, gets the usage and exit
+# status 2 before anything is installed or built; with no display it says so
+# and fails before the set-up; a run installs the tools' set only, configures
+# a new build folder without the tests, and hands the words after "--" to the
+# tool; --real says on standard error when no USB drive is found (a stand-in
+# /sys/block holds the disks).
+#   run_sh_test.sh SOURCE_DIR
+set -euo pipefail
+source_dir=$1
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+fail() { echo "FAIL: $*" >&2; exit 1; }
+
+tree=$work/tree
+log=$work/calls.log
+mkdir -p "$tree/scripts" "$work/bin"
+cp "$source_dir/run.sh" "$tree/run.sh"
+printf '#!/bin/sh\necho "install-deps $*" >>"%s"\n' "$log" >"$tree/scripts/install-deps"
+# A built program: writes down its name, each argument and its drive folder.
+cat >"$work/program" <<STUB
+#!/bin/bash
+{ printf '%s' "\$(basename "\$0")"; printf ' [%s]' "\$@"; echo " QUORIN_DRIVES=\${QUORIN_DRIVES-unset}"; } >>"$log"
+STUB
+# cmake: writes down its arguments; a build makes each target such a program
+# (the explorer's with the demo drive's maker beside it).
+cat >"$work/bin/cmake" <<STUB
+#!/bin/bash
+echo "cmake \$*" >>"$log"
+if [ "\$1" = --build ]; then
+    mkdir -p build/bin
+    for t in "\${@:5}"; do cp "$work/program" "build/bin/\$t"; done
+    [ ! -e build/bin/Quorin_explorer ] || cp "$work/program" build/bin/make_demo_drive
+fi
+STUB
+chmod +x "$tree/scripts/install-deps" "$work/bin/cmake" "$work/program"
+
+sys=$work/sys
+mkdir -p "$sys/devices/virtual/block/loop0" "$sys/devices/pci0000:00/virtio1/block/vda" \
+    "$sys/devices/pci0000:00/usb1/1-1/host0/block/sdb" "$sys/block"
+echo 0 >"$sys/devices/virtual/block/loop0/removable"
+echo 0 >"$sys/devices/pci0000:00/virtio1/block/vda/removable"
+echo 0 >"$sys/devices/pci0000:00/usb1/1-1/host0/block/sdb/removable"  # a USB disk that says it is fixed
+ln -s ../devices/virtual/block/loop0 "$sys/block/loop0"
+ln -s ../devices/pci0000:00/virtio1/block/vda "$sys/block/vda"
+
+# Runs ./run.sh with the given environment assignments (VAR=value or -u VAR)
+# and arguments after "::"; status, stdout and stderr kept, the log fresh.
+run() {
+    local env_args=()
+    while [ "$1" != "::" ]; do env_args+=("$1"); shift; done
+    shift
+    rm -rf "$log" "$tree/build"
+    status=0
+    (cd "$work" && env -u DISPLAY -u WAYLAND_DISPLAY -u QUORIN_DRIVES PATH="$work/bin:$PATH" \
+        QUORIN_SYS_BLOCK="$sys/block" "${env_args[@]}" "$tree/run.sh" "$@") >"$work/out" 2>"$work/err" || status=$?
+    calls=$(cat "$log" 2>/dev/null || true)
+}
+said() { echo "status $status; stdout: $(cat "$work/out"); stderr: $(cat "$work/err"); calls: $calls"; }
+
+# Refused before anything happens, with the usage on standard error.
+for words in "nonsense" "--realy" "gui imager" "explorer nonsense -- x" "--real nonsense"; do
+    # shellcheck disable=SC2086
+    run DISPLAY=:99 :: $words
+    [ "$status" -eq 2 ] || fail "'./run.sh $words': $(said)"
+    grep -q "^Usage: ./run.sh" "$work/err" || fail "'./run.sh $words' gave no usage: $(said)"
+    [ ! -s "$work/out" ] || fail "'./run.sh $words' wrote to standard output: $(said)"
+    [ -z "$calls" ] || fail "'./run.sh $words' went on: $(said)"
+done
+
+run :: --help
+[ "$status" -eq 0 ] && grep -q "^Usage: ./run.sh" "$work/out" && [ -z "$calls" ] || fail "--help: $(said)"
+
+# No display: said, and nothing installed or built.
+for tool in "" imager; do
+    # shellcheck disable=SC2086
+    run :: $tool
+    [ "$status" -ne 0 ] || fail "no display, '$tool': exited 0"
+    grep -q "DISPLAY and WAYLAND_DISPLAY are both unset" "$work/err" || fail "no display, '$tool': $(said)"
+    [ -z "$calls" ] || fail "no display, '$tool': went on: $(said)"
+done
+
+# A run: the tools' packages, a build folder without the tests, the words
+# after "--" handed on as they are, the demo drive folder.
+run WAYLAND_DISPLAY=wayland-0 :: explorer -- --verbose "two words" gui
+[ "$status" -eq 0 ] || fail "explorer: $(said)"
+expected="install-deps tools
+cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUORIN_TESTS=OFF
+cmake --build build -j$(nproc) --target Quorin_explorer
+make_demo_drive [E] QUORIN_DRIVES=$tree/build/demo-drives
+Quorin_explorer [--verbose] [two words] [gui] QUORIN_DRIVES=$tree/build/demo-drives"
+[ "$calls" = "$expected" ] || fail "explorer: expected
+$expected
+$(said)"
+
+# --real: no USB disk among vda and loop0, then one found by its bus and one
+# that says it is removable.
+run DISPLAY=:99 :: --real
+[ "$status" -eq 0 ] || fail "--real: $(said)"
+grep -qx "run.sh: found no removable USB drive; the tool's drive list is empty" "$work/err" ||
+    fail "--real with no USB drive: $(said)"
+[[ $calls == *"Quorin_gui [] QUORIN_DRIVES=unset" ]] || fail "--real: $(said)"
+ln -s ../devices/pci0000:00/usb1/1-1/host0/block/sdb "$sys/block/sdb"
+run DISPLAY=:99 QUORIN_DRIVES=/somewhere :: imager --real
+[ "$status" -eq 0 ] && [ ! -s "$work/err" ] || fail "--real with a USB disk: $(said)"
+[[ $calls == *"Quorin_imager [] QUORIN_DRIVES=unset" ]] || fail "--real imager: $(said)"
+rm "$sys/block/sdb"
+mkdir "$sys/block/sdc"
+echo 1 >"$sys/block/sdc/removable"
+run DISPLAY=:99 :: --real
+[ "$status" -eq 0 ] && [ ! -s "$work/err" ] || fail "--real with a removable disk: $(said)"
+
+# A build folder that ./test.sh configured keeps its tests.
+rm -rf "$tree/build"
+mkdir -p "$tree/build"
+echo "QUORIN_TESTS:BOOL=ON" >"$tree/build/CMakeCache.txt"
+rm -f "$log"
+status=0
+(cd "$work" && env PATH="$work/bin:$PATH" DISPLAY=:99 QUORIN_SYS_BLOCK="$sys/block" "$tree/run.sh") \
+    >"$work/out" 2>"$work/err" || status=$?
+calls=$(cat "$log")
+[ "$status" -eq 0 ] && grep -qx "cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo" <<<"$calls" ||
+    fail "a configured build folder: $(said)"
+echo "run.sh: refuses what names no tool, needs a display, installs the tools' set, hands on the words after --"
