@@ -85,26 +85,9 @@ if [ ! -x "$program" ]; then
     exit 1
 fi
 
-# The USB drives the tools list with QUORIN_DRIVES unset: whole-disk block
-# devices that are removable or sit on the USB bus. QUORIN_SYS_BLOCK stands
-# in for /sys/block in the tests.
-usb_disks() {
-    local dev name
-    for dev in "${QUORIN_SYS_BLOCK:-/sys/block}"/*; do
-        [ -e "$dev" ] || continue
-        name=${dev##*/}
-        case "$name" in loop* | ram* | zram* | dm-* | md* | sr* | fd* | nbd*) continue ;; esac
-        if [ "$(cat "$dev/removable" 2>/dev/null)" = 1 ] || [[ $(readlink -f "$dev") == */usb* ]]; then
-            echo "$name"
-        fi
-    done
-}
-
 if [ "$real" -eq 1 ]; then
+    # With none on the machine, the host layer says so on standard error.
     unset QUORIN_DRIVES
-    if [ -z "$(usb_disks)" ]; then
-        echo "run.sh: found no removable USB drive; the tool's drive list is empty" >&2
-    fi
 else
     demo=$PWD/build/demo-drives
     mkdir -p "$demo"

@@ -118,17 +118,36 @@ void folder_drives(const std::string& folder, std::vector<DriveInfo>& out) {
     }
 }
 
+// Says on standard error that this machine has no removable or USB disk,
+// once until one appears: the map is read at every question, and a user
+// who started a tool on the real drives would otherwise see only an empty
+// drive list.
+void report_no_usb_disk(bool none) {
+    static std::mutex mutex;
+    static bool reported = false;
+    std::lock_guard<std::mutex> lock(mutex);
+    if (!none) {
+        reported = false;
+        return;
+    }
+    if (reported) return;
+    reported = true;
+    std::fprintf(stderr, "No removable USB drive was found on this machine; the drive lists are empty\n");
+    std::fflush(stderr);
+}
+
 // Whole-disk block devices that are removable or sit on the USB bus.
 void real_drives(std::vector<DriveInfo>& out) {
     char letter = 'D';
-    for (const std::string& name : list_dir("/sys/block")) {
+    const std::string block = diskio_test::sys_block();
+    for (const std::string& name : list_dir(block)) {
         if (name[0] == '.') continue;
         static const char* const skipped[] = {"loop", "ram", "zram", "dm-", "md", "sr", "fd", "nbd"};
         bool skip = std::any_of(std::begin(skipped), std::end(skipped), [&](const char* p) {
             return name.compare(0, std::char_traits<char>::length(p), p) == 0;
         });
         if (skip) continue;
-        std::string sys = "/sys/block/" + name;
+        std::string sys = block + "/" + name;
         bool removable = read_line(sys + "/removable") == "1";
         char resolved[PATH_MAX];
         if (!removable && realpath(sys.c_str(), resolved))
@@ -155,6 +174,7 @@ void real_drives(std::vector<DriveInfo>& out) {
         }
         out.push_back(info);
     }
+    report_no_usb_disk(letter == 'D');
     const char* floppies[] = {"/dev/fd0", "/dev/fd1"};
     for (int i = 0; i < 2; ++i) {
         struct stat st;

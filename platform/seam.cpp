@@ -24,6 +24,7 @@ std::vector<Transfer> g_log;
 std::vector<std::pair<std::pair<dev_t, ino_t>, int>> g_denied;  // file identity, error
 bool g_faking_mounts = false;
 std::vector<Mount> g_mounts;
+std::string g_sys_block;      // stand-in for /sys/block; empty for the real one
 
 }  // namespace
 
@@ -72,6 +73,11 @@ void fake_mounts(const std::vector<Mount>& mounts) {
     g_mounts = mounts;
 }
 
+void fake_sys_block(const std::string& folder) {
+    std::lock_guard<std::mutex> lock(g_mutex);
+    g_sys_block = folder;
+}
+
 void reset() {
     hold_transfers(false);
     std::lock_guard<std::mutex> lock(g_mutex);
@@ -84,6 +90,7 @@ void reset() {
     g_denied.clear();
     g_faking_mounts = false;
     g_mounts.clear();
+    g_sys_block.clear();
 }
 
 bool intercept(Op op, uint64_t offset, unsigned int count, unsigned int& prefix) {
@@ -125,6 +132,11 @@ bool fake_unmount(const std::string& point) {
     if (it == g_mounts.end() || it->stuck) return false;
     g_mounts.erase(it);
     return true;
+}
+
+std::string sys_block() {
+    std::lock_guard<std::mutex> lock(g_mutex);
+    return g_sys_block.empty() ? "/sys/block" : g_sys_block;
 }
 
 }  // namespace diskio_test

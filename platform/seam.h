@@ -59,6 +59,11 @@ struct Mount {
 // not stuck takes it out of the table.
 void fake_mounts(const std::vector<Mount>& mounts);
 
+// Replaces /sys/block, where the host looks for removable and USB disks, with
+// a folder of the test's own (entries named like disks, each with its
+// "removable" file, or links into a stand-in device tree).
+void fake_sys_block(const std::string& folder);
+
 // Ends every fault, hold, refusal and stand-in above, and stops logging.
 void reset();
 
@@ -74,5 +79,7 @@ int refused_open(const std::string& path, int flags);
 bool faked_mounts(std::vector<Mount>& out);
 // Unmounts point from the stand-in table; false when it is stuck or not there.
 bool fake_unmount(const std::string& point);
+// Where the host's block devices are listed: /sys/block, or its stand-in.
+std::string sys_block();
 
 }  // namespace diskio_test

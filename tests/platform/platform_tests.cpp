@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <fstream>
 
 #include "drive_folder.h"
 #include "platform.h"
@@ -172,6 +173,42 @@ TEST(DriveFolder, FolderThatDoesNotOpenIsSaidOnce) {
     setenv("QUORIN_DRIVES", folder.path().c_str(), 1);
     std::string said = testing::internal::GetCapturedStderr();
     EXPECT_NE(std::string::npos, said.find("The drive folder " + missing)) << said;
+}
+
+// On the real drives, a machine without any removable or USB disk is said
+// once on standard error (the drive lists are simply empty otherwise), and
+// again after a disk has come and gone.
+TEST(RealDrives, NoUsbDiskIsSaidOnce) {
+    DriveFolder sys;
+    const std::string block = sys.path() + "/block";
+    auto disk = [&](const std::string& name, const char* removable) {
+        ASSERT_EQ(0, mkdir((block + "/" + name).c_str(), 0777));
+        std::ofstream(block + "/" + name + "/removable") << removable << "\n";
+    };
+    ASSERT_EQ(0, mkdir(block.c_str(), 0777));
+    disk("vda", "0");
+    disk("loop0", "1");  // loop devices are never drives, whatever they say
+    const char* drives = std::getenv("QUORIN_DRIVES");
+    const std::string kept = drives ? drives : "";
+    unsetenv("QUORIN_DRIVES");
+    diskio_test::fake_sys_block(block);
+    const std::string line = "No removable USB drive was found on this machine; the drive lists are empty\n";
+
+    testing::internal::CaptureStderr();
+    for (const char* root : {"D:", "E:", "D:"}) EXPECT_EQ(DRIVE_NO_ROOT_DIR, GetDriveTypeA(root));
+    EXPECT_EQ(line, testing::internal::GetCapturedStderr()) << "one line, however often the drives are asked";
+
+    disk("sdc", "1");
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(DRIVE_REMOVABLE, GetDriveTypeA("D:"));
+    EXPECT_EQ("", testing::internal::GetCapturedStderr());
+    ASSERT_EQ(0, std::system(("rm -r '" + block + "/sdc'").c_str()));
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(DRIVE_NO_ROOT_DIR, GetDriveTypeA("D:"));
+    EXPECT_EQ(line, testing::internal::GetCapturedStderr());
+
+    diskio_test::reset();
+    if (drives) setenv("QUORIN_DRIVES", kept.c_str(), 1);
 }
 
 TEST(CodePage, ConvertsBothWaysAndRefusesWhatItLacks) {

@@ -5,8 +5,7 @@
 # status 2 before anything is installed or built; with no display it says so
 # and fails before the set-up; a run installs the tools' set only, configures
 # a new build folder without the tests, and hands the words after "--" to the
-# tool; --real says on standard error when no USB drive is found (a stand-in
-# /sys/block holds the disks).
+# tool; --real leaves the drives to the host layer.
 #   run_sh_test.sh SOURCE_DIR
 set -euo pipefail
 source_dir=$1
@@ -37,14 +36,6 @@ fi
 STUB
 chmod +x "$tree/scripts/install-deps" "$work/bin/cmake" "$work/program"
 
-sys=$work/sys
-mkdir -p "$sys/devices/virtual/block/loop0" "$sys/devices/pci0000:00/virtio1/block/vda" \
-    "$sys/devices/pci0000:00/usb1/1-1/host0/block/sdb" "$sys/block"
-echo 0 >"$sys/devices/virtual/block/loop0/removable"
-echo 0 >"$sys/devices/pci0000:00/virtio1/block/vda/removable"
-echo 0 >"$sys/devices/pci0000:00/usb1/1-1/host0/block/sdb/removable"  # a USB disk that says it is fixed
-ln -s ../devices/virtual/block/loop0 "$sys/block/loop0"
-ln -s ../devices/pci0000:00/virtio1/block/vda "$sys/block/vda"
 
 # Runs ./run.sh with the given environment assignments (VAR=value or -u VAR)
 # and arguments after "::"; status, stdout and stderr kept, the log fresh.
@@ -55,7 +46,7 @@ run() {
     rm -rf "$log" "$tree/build"
     status=0
     (cd "$work" && env -u DISPLAY -u WAYLAND_DISPLAY -u QUORIN_DRIVES PATH="$work/bin:$PATH" \
-        QUORIN_SYS_BLOCK="$sys/block" "${env_args[@]}" "$tree/run.sh" "$@") >"$work/out" 2>"$work/err" || status=$?
+        "${env_args[@]}" "$tree/run.sh" "$@") >"$work/out" 2>"$work/err" || status=$?
     calls=$(cat "$log" 2>/dev/null || true)
 }
 said() { echo "status $status; stdout: $(cat "$work/out"); stderr: $(cat "$work/err"); calls: $calls"; }
@@ -95,22 +86,10 @@ Quorin_explorer [--verbose] [two words] [gui] QUORIN_DRIVES=$tree/build/demo-dri
 $expected
 $(said)"
 
-# --real: no USB disk among vda and loop0, then one found by its bus and one
-# that says it is removable.
-run DISPLAY=:99 :: --real
-[ "$status" -eq 0 ] || fail "--real: $(said)"
-grep -qx "run.sh: found no removable USB drive; the tool's drive list is empty" "$work/err" ||
-    fail "--real with no USB drive: $(said)"
-[[ $calls == *"Quorin_gui [] QUORIN_DRIVES=unset" ]] || fail "--real: $(said)"
-ln -s ../devices/pci0000:00/usb1/1-1/host0/block/sdb "$sys/block/sdb"
+# --real: the tool works on the machine's own drives.
 run DISPLAY=:99 QUORIN_DRIVES=/somewhere :: imager --real
-[ "$status" -eq 0 ] && [ ! -s "$work/err" ] || fail "--real with a USB disk: $(said)"
+[ "$status" -eq 0 ] && [ ! -s "$work/err" ] || fail "--real imager: $(said)"
 [[ $calls == *"Quorin_imager [] QUORIN_DRIVES=unset" ]] || fail "--real imager: $(said)"
-rm "$sys/block/sdb"
-mkdir "$sys/block/sdc"
-echo 1 >"$sys/block/sdc/removable"
-run DISPLAY=:99 :: --real
-[ "$status" -eq 0 ] && [ ! -s "$work/err" ] || fail "--real with a removable disk: $(said)"
 
 # A build folder that ./test.sh configured keeps its tests.
 rm -rf "$tree/build"
@@ -118,7 +97,7 @@ mkdir -p "$tree/build"
 echo "QUORIN_TESTS:BOOL=ON" >"$tree/build/CMakeCache.txt"
 rm -f "$log"
 status=0
-(cd "$work" && env PATH="$work/bin:$PATH" DISPLAY=:99 QUORIN_SYS_BLOCK="$sys/block" "$tree/run.sh") \
+(cd "$work" && env PATH="$work/bin:$PATH" DISPLAY=:99 "$tree/run.sh") \
     >"$work/out" 2>"$work/err" || status=$?
 calls=$(cat "$log")
 [ "$status" -eq 0 ] && grep -qx "cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo" <<<"$calls" ||
