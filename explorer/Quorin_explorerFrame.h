@@ -157,7 +157,7 @@ private:
     wxToolBarToolBase* ToolBarItem7;    // "Hide search results" tool
     wxImageList* ImageList1;            // 16 x 16: folder, floppy, file; owned
 
-    std::vector<FILEINFO> search_results;  // matches of every search, in the order found
+    std::vector<FILEINFO> search_results;  // matches of every search on the open drive, in the order found
     bool search_menu_handled = false;      // a context-menu event of this right click on the results got its answer
 
     DECLARE_EVENT_TABLE()

@@ -595,3 +595,55 @@ TEST_F(SearchTest, CutFromThePaneAndPasteElsewhere) {
     EXPECT_FALSE(clipboard_cut());
 }
 
+// The matches name places on the drive they were found on: opening another
+// drive through the drive choice, or failing to, empties the pane, and no
+// command of the pane reaches the new drive through them.
+TEST_F(SearchTest, AnotherDriveEmptiesThePane) {
+    prepare("E.img", 2, kFloppy144);
+    prepare("F.img", 2, kFloppy144);
+    unprepared("G.img");
+    put(0, "README.TXT", "on E", "E.img");
+    put(0, "README.TXT", "on F", "F.img");
+    start();
+    choose("E");
+    finish_fill();
+    Query q;
+    q.text = "readme";
+    search(q);
+    ASSERT_EQ(std::vector<std::string>{"0|/0/README.TXT|2"}, pane_rows());
+    const wxPoint where_the_match_was = result_point(0);
+    choose("F");
+    finish_fill();
+    EXPECT_EQ(std::vector<std::string>{}, pane_rows());
+    EXPECT_TRUE(search_vector().empty());
+    EXPECT_TRUE(search_results()->IsShown()) << "the pane stays on show, empty";
+
+    const std::string target = pc_dir("target");
+    MenuSpy spy(frame);
+    for (long id : {Quorin_explorerFrame::ID_SEARCH_DELETE, Quorin_explorerFrame::idMenuCopyToDisk,
+                    Quorin_explorerFrame::ID_SEARCH_CUT}) {
+        spy.choose(id);
+        without_a_box([&] { right_click(search_results(), where_the_match_was, spy); });
+        spy.choose(0);
+        EXPECT_EQ(0u, spy.menus.size()) << "command " << id;
+        EXPECT_EQ("on F", read_back(0, "README.TXT", "F.img")) << "command " << id;
+        EXPECT_EQ(Lines{}, pc_names(target)) << "command " << id;
+        EXPECT_TRUE(clipboard().empty()) << "command " << id;
+    }
+    // F's own matches are numbered from 0.
+    search(q);
+    EXPECT_EQ(std::vector<std::string>{"0|/0/README.TXT|2"}, pane_rows());
+
+    // A drive that does not open empties the pane too; with no drive open a
+    // right click on it says so and opens no menu.
+    wxTEST_DIALOG(choose("G"), ExpectBox(wxOK,
+                                         "This USB Flash Drive has been Not initially formatted using flash drive "
+                                         "formatting tool.Please use flash drive formatting tool",
+                                         "Warning"));
+    EXPECT_EQ(std::vector<std::string>{}, pane_rows());
+    EXPECT_TRUE(search_vector().empty());
+    wxTEST_DIALOG(right_click(search_results(), where_the_match_was, spy),
+                  ExpectBox(wxOK, "Select a flash disk first", "Error", wxOK | wxCENTRE).Parent(frame));
+    EXPECT_EQ(0u, spy.menus.size());
+    EXPECT_EQ("on F", read_back(0, "README.TXT", "F.img"));
+}
