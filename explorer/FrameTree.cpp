@@ -32,8 +32,11 @@ void Quorin_explorerFrame::OnDiskSelected(wxCommandEvent& event) {
 
 bool Quorin_explorerFrame::OpenSelectedDisk(std::string drive_name) {
     ListContent->StopListFill();
-    // What was cut or copied names places on the drive open until now.
+    // What was cut or copied, and what a search found, name places on the
+    // drive open until now.
     ListContent->ClearClipboard();
+    search_results.clear();
+    RefreshSearchResults();
     drive.CloseDisk();
     if (!drive.OpenDisk(drive_name)) {
         wxMessageBox("Could not open the flash drive.Make sure that the flash drive is inserted and is not used "

@@ -209,6 +209,9 @@ Quorin_explorerFrame::Quorin_explorerFrame(wxWindow* parent, wxWindowID id) {
             wxListEventHandler(Quorin_explorerFrame::OnSearchResultActivated));
     Connect(ID_LISTCTRL1, wxEVT_COMMAND_LIST_ITEM_RIGHT_CLICK,
             wxListEventHandler(Quorin_explorerFrame::OnSearchResultRightClick));
+    // On the list itself: the list's inner window sends it under an identifier of its own.
+    ListCtrl1->Connect(wxID_ANY, wxEVT_CONTEXT_MENU,
+                       wxContextMenuEventHandler(Quorin_explorerFrame::OnSearchResultContextMenu), nullptr, this);
     Connect(idMenuCopyToDisk, wxEVT_COMMAND_MENU_SELECTED, wxCommandEventHandler(Quorin_explorerFrame::OnCopyToDisk));
     Connect(idMenuCopyFiles, wxEVT_COMMAND_MENU_SELECTED, wxCommandEventHandler(Quorin_explorerFrame::OnCopyToFloppy));
     Connect(idMenuNewFolder, wxEVT_COMMAND_MENU_SELECTED, wxCommandEventHandler(Quorin_explorerFrame::OnNewFolder));

@@ -100,6 +100,7 @@ public:
     void OnTreeKeyDown(wxTreeEvent& event);
     void OnSearchResultActivated(wxListEvent& event);
     void OnSearchResultRightClick(wxListEvent& event);
+    void OnSearchResultContextMenu(wxContextMenuEvent& event);
     void OnSearchResultMenu(wxCommandEvent& event);
     void OnCopyToDisk(wxCommandEvent& event);
     void OnCopyToFloppy(wxCommandEvent& event);
@@ -156,7 +157,8 @@ private:
     wxToolBarToolBase* ToolBarItem7;    // "Hide search results" tool
     wxImageList* ImageList1;            // 16 x 16: folder, floppy, file; owned
 
-    std::vector<FILEINFO> search_results;  // matches of every search, in the order found
+    std::vector<FILEINFO> search_results;  // matches of every search on the open drive, in the order found
+    bool search_menu_handled = false;      // a context-menu event of this right click on the results got its answer
 
     DECLARE_EVENT_TABLE()
 };

@@ -4,6 +4,7 @@
 #include <wx/menu.h>
 #include <wx/msgdlg.h>
 
+#include "ListRows.h"
 #include "Quorin_explorerFrame.h"
 #include "SearchDialogs.h"
 #include "WxText.h"
@@ -61,8 +62,37 @@ void Quorin_explorerFrame::OnSearchResultActivated(wxListEvent& event) {
     ListContent->Navigate(wx_from_system(folder));
 }
 
-void Quorin_explorerFrame::OnSearchResultRightClick(wxListEvent& event) {
+// The menu comes from the context-menu event (OnSearchResultContextMenu):
+// this toolkit sends both for a click on a row, and one click gets one menu.
+void Quorin_explorerFrame::OnSearchResultRightClick(wxListEvent& event) { event.Skip(); }
+
+void Quorin_explorerFrame::OnSearchResultContextMenu(wxContextMenuEvent& event) {
+    // One right click can reach here twice on this toolkit, both while it
+    // handles the one button press: the first gets the answer, and the mark
+    // is taken away once that press has been handled.
+    if (search_menu_handled) return;
+    search_menu_handled = true;
+    struct Unmark {
+        Quorin_explorerFrame* frame;
+        ~Unmark() {
+            frame->CallAfter([frame = frame] { frame->search_menu_handled = false; });
+        }
+    } unmark{this};
     if (!DriveTest()) return;
+    // The menu is about the match the click lands on. Straight after the rows
+    // are built anew the list has no current row, and the toolkit then
+    // selects nothing for a right click: the row is selected here. A menu key
+    // gives no position: the menu is then about the selected match.
+    long row;
+    if (event.GetPosition() == wxDefaultPosition) {
+        row = ListCtrl1->GetNextItem(-1, wxLIST_NEXT_ALL, wxLIST_STATE_SELECTED);
+    } else {
+        row = list_row_at(ListCtrl1, event.GetPosition());
+    }
+    // Beside the rows the click points at no match: no menu.
+    if (row < 0 || static_cast<size_t>(row) >= search_results.size()) return;
+    const long marks = wxLIST_STATE_SELECTED | wxLIST_STATE_FOCUSED;
+    ListCtrl1->SetItemState(row, marks, marks);
     wxMenu menu;
     menu.Append(idMenuCopyToDisk, _("Copy to disk"), wxEmptyString);
     menu.Append(ID_SEARCH_CUT, _("Cut"), wxEmptyString);
@@ -77,6 +107,13 @@ void Quorin_explorerFrame::OnSearchResultRightClick(wxListEvent& event) {
 
 void Quorin_explorerFrame::OnSearchResultMenu(wxCommandEvent& event) {
     const int id = event.GetId();
+    if (id != ID_SEARCH_DELETE && id != idMenuCopyToDisk && id != ID_SEARCH_CUT && id != ID_SEARCH_COPY) return;
+    std::vector<int> rows;
+    GetSelectedResults(rows);
+    if (rows.empty()) {
+        wxMessageBox("Select some files first", "Error", wxOK | wxCENTRE, this);
+        return;
+    }
     if (id == ID_SEARCH_DELETE) {
         if (wxMessageBox("Are you sure want to delete selected file(s)?", "Delete files",
                          wxYES_NO | wxICON_EXCLAMATION, this) != wxYES)
@@ -90,8 +127,6 @@ void Quorin_explorerFrame::OnSearchResultMenu(wxCommandEvent& event) {
         // The PC folder as the host names it; the copies join names to it.
         const std::string folder = pc_from_wx(chooser.GetPath());
         if (folder.empty()) return;
-        std::vector<int> rows;
-        GetSelectedResults(rows);
         for (int row : rows) {
             const FILEINFO entry = search_results[row];
             if (entry.is_directory)
@@ -99,9 +134,7 @@ void Quorin_explorerFrame::OnSearchResultMenu(wxCommandEvent& event) {
             else
                 CopyFileToDisk(folder, entry);
         }
-    } else if (id == ID_SEARCH_CUT || id == ID_SEARCH_COPY) {
-        std::vector<int> rows;
-        GetSelectedResults(rows);
+    } else {
         std::vector<FILEINFO> entries;
         for (int row : rows) entries.push_back(search_results[row]);
         ListContent->SetClipboard(entries, id == ID_SEARCH_CUT);

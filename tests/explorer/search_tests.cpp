@@ -39,6 +39,30 @@ struct Query {
     bool case_sensitive = false;
 };
 
+// Fails the test on every message box or dialog shown while it lives and
+// answers it at once, so that the test goes on to show what the answer did:
+// a question with Yes, as the user who met it did, a box with OK, any other
+// dialog with Cancel.
+class NoBoxHook : public GuiTestHook {
+public:
+    NoBoxHook() : GuiTestHook(__FILE__, __LINE__, "without_a_box") {}
+
+protected:
+    int Enter(wxDialog* dlg) override {
+        if (shown_for_real(dlg)) return wxID_NONE;
+        auto* box = dynamic_cast<wxMessageDialog*>(dlg);
+        ADD_FAILURE() << "unexpected " << (box ? "message box \"" + u8(box->GetMessage()) + "\"" : "dialog")
+                      << " (caption \"" << u8(dlg->GetTitle()) << "\")";
+        if (!box) return wxID_CANCEL;
+        return (box->GetMessageDialogStyle() & wxYES_NO) != 0 ? wxID_YES : wxID_OK;
+    }
+};
+
+void without_a_box(const std::function<void()>& action) {
+    NoBoxHook hook;
+    action();
+}
+
 std::vector<std::string> paths_of(const std::vector<FILEINFO>& found) {
     std::vector<std::string> out;
     for (const FILEINFO& f : found) out.push_back(f.name + (f.is_directory ? "/" : ""));
@@ -47,7 +71,7 @@ std::vector<std::string> paths_of(const std::vector<FILEINFO>& found) {
 
 }  // namespace
 
-class SearchTest : public ExplorerFixture {
+class SearchTest : public CommandsFixture {
 protected:
     // A drive E: of count 1.44M floppies, opened in the window.
     void open_drive(unsigned count) {
@@ -100,6 +124,24 @@ protected:
 
     void select_result(long row) {
         search_results()->SetItemState(row, wxLIST_STATE_SELECTED, wxLIST_STATE_SELECTED);
+    }
+
+    void select_no_result() {
+        for (long i = 0; i < search_results()->GetItemCount(); ++i)
+            search_results()->SetItemState(i, 0, wxLIST_STATE_SELECTED);
+    }
+
+    // A point inside result row `row`, in the result list's own coordinates.
+    wxPoint result_point(long row) {
+        wxRect rect;
+        EXPECT_TRUE(search_results()->GetItemRect(row, rect)) << "row " << row;
+        return wxPoint(rect.x + 20, rect.y + rect.height / 2);
+    }
+
+    // A point of the result list below every row.
+    wxPoint below_results() {
+        const wxSize size = search_results()->GetClientSize();
+        return wxPoint(size.x / 2, size.y - 10);
     }
 
     void pane_command(long id) {
@@ -337,10 +379,11 @@ TEST_F(SearchTest, NoDriveNoSearch) {
                   ExpectBox(wxOK, "Select a flash disk first", "Error", wxOK | wxCENTRE).Parent(frame));
     wxTEST_DIALOG(tool("Search files"),
                   ExpectBox(wxOK, "Select a flash disk first", "Error", wxOK | wxCENTRE).Parent(frame));
-    wxListEvent click_event(wxEVT_COMMAND_LIST_ITEM_RIGHT_CLICK, search_results()->GetId());
-    click_event.SetEventObject(search_results());
-    wxTEST_DIALOG(frame->OnSearchResultRightClick(click_event),
-                  ExpectBox(wxOK, "Select a flash disk first", "Error", wxOK | wxCENTRE));
+    // The menu key on the result list (a real click: AnotherDriveEmptiesThePane).
+    wxContextMenuEvent menu_key(wxEVT_CONTEXT_MENU, search_results()->GetId(), wxDefaultPosition);
+    menu_key.SetEventObject(search_results());
+    wxTEST_DIALOG(search_results()->GetEventHandler()->ProcessEvent(menu_key),
+                  ExpectBox(wxOK, "Select a flash disk first", "Error", wxOK | wxCENTRE).Parent(frame));
 }
 
 TEST_F(SearchTest, ActivatingAMatchShowsItsFolder) {
@@ -400,26 +443,126 @@ TEST_F(SearchTest, DeletingMatches) {
     EXPECT_NE(std::string::npos, names(2).find("K3.TXT"));
 }
 
-TEST_F(SearchTest, CopyToThePcWithNothingSelected) {
+// A command of the pane's menu with no match selected says so and does
+// nothing else: no question, no folder chooser, the clipboard as it was.
+TEST_F(SearchTest, PaneCommandsWithNoMatchSelected) {
     open_drive(2);
-    mtools("E.img", "mcopy", 0, "'" + pc_file("C.TXT", "c") + "' ::C.TXT");
+    put(0, "C.TXT", "c");
     Query q;
     q.text = "c.txt";
     search(q);
     ASSERT_EQ(1u, pane_rows().size());
-    const std::string target = folder.file("target");
-    ASSERT_EQ(0, fixtures::run("mkdir -p '" + target + "'"));
-    wxTEST_DIALOG(pane_command(Quorin_explorerFrame::idMenuCopyToDisk),
-                  ExpectDirDialog(wxString::FromUTF8(target), frame));
-    std::string listed;
-    fixtures::run("ls -A '" + target + "'", &listed);
-    EXPECT_EQ("", listed);
-    // Selected, the match goes there.
+    select_result(0);
+    pane_command(Quorin_explorerFrame::ID_SEARCH_COPY);
+    ASSERT_EQ(1u, clipboard().size());
+    select_no_result();
+    const std::string target = pc_dir("target");
+    const std::pair<const char*, long> commands[] = {
+        {"Delete", Quorin_explorerFrame::ID_SEARCH_DELETE},
+        {"Copy to disk", Quorin_explorerFrame::idMenuCopyToDisk},
+        {"Cut", Quorin_explorerFrame::ID_SEARCH_CUT},
+        {"Copy", Quorin_explorerFrame::ID_SEARCH_COPY},
+    };
+    for (const auto& [what, id] : commands) {
+        wxTEST_DIALOG(pane_command(id),
+                      ExpectBox(wxOK, "Select some files first", "Error", wxOK | wxCENTRE).Parent(frame));
+        EXPECT_EQ("c", read_back(0, "C.TXT")) << what;
+        EXPECT_EQ(Lines{}, pc_names(target)) << what;
+        ASSERT_EQ(1u, clipboard().size()) << what;
+        EXPECT_EQ("/0/C.TXT", clipboard()[0].name) << what;
+        EXPECT_FALSE(clipboard_cut()) << what;
+        EXPECT_EQ(1u, pane_rows().size()) << what;
+    }
+    // Selected, the match goes to the PC folder.
     select_result(0);
     wxTEST_DIALOG(pane_command(Quorin_explorerFrame::idMenuCopyToDisk),
                   ExpectDirDialog(wxString::FromUTF8(target), frame));
-    fixtures::run("cat '" + target + "/C.TXT'", &listed);
-    EXPECT_EQ("c", listed);
+    EXPECT_EQ("c", pc_content(target + "/C.TXT"));
+}
+
+// The rows are built anew after every search and every Delete from the
+// pane; the first right click after that acts on the match it lands on, as
+// does every later one, whatever was selected before.
+TEST_F(SearchTest, ARightClickActsOnTheMatchUnderThePointer) {
+    open_drive(2);
+    put(0, "HIT1.TXT", "one");
+    put(0, "HIT2.TXT", "two");
+    put(1, "HIT3.TXT", "three");
+    const std::vector<std::string> all{"0|/0/HIT1.TXT|2", "1|/0/HIT2.TXT|2", "2|/1/HIT3.TXT|2"};
+    auto fresh_search = [&] {
+        search_vector().clear();
+        Query q;
+        q.text = "hit";
+        search(q);
+        ASSERT_EQ(all, pane_rows());
+    };
+    const Lines pane_menu{"Copy to disk", "Cut", "Copy", "-", "Delete"};
+    MenuSpy spy(frame);
+    // Right-clicks a row, chooses id from the one menu that opens, and
+    // tells which rows are selected afterwards.
+    auto right_click_row = [&](long row, long id) {
+        const size_t before = spy.menus.size();
+        spy.choose(id);
+        right_click(search_results(), result_point(row), spy);
+        EXPECT_EQ(before + 1, spy.menus.size()) << "one menu for one click on row " << row;
+        if (spy.menus.size() > before) {
+            EXPECT_EQ(pane_menu, spy.menus[before]);
+        }
+        std::vector<int> selected;
+        frame->GetSelectedResults(selected);
+        return selected;
+    };
+
+    fresh_search();
+    without_a_box([&] { EXPECT_EQ(std::vector<int>{2}, right_click_row(2, Quorin_explorerFrame::ID_SEARCH_COPY)); });
+    ASSERT_EQ(1u, clipboard().size());
+    EXPECT_EQ("/1/HIT3.TXT", clipboard()[0].name);
+    EXPECT_FALSE(clipboard_cut());
+
+    fresh_search();
+    without_a_box([&] { EXPECT_EQ(std::vector<int>{1}, right_click_row(1, Quorin_explorerFrame::ID_SEARCH_CUT)); });
+    ASSERT_EQ(1u, clipboard().size());
+    EXPECT_EQ("/0/HIT2.TXT", clipboard()[0].name);
+    EXPECT_TRUE(clipboard_cut());
+    EXPECT_EQ("two", read_back(0, "HIT2.TXT")) << "a cut moves nothing before a paste";
+
+    fresh_search();
+    const std::string target = pc_dir("target");
+    wxTEST_DIALOG(right_click_row(2, Quorin_explorerFrame::idMenuCopyToDisk),
+                  ExpectDirDialog(wxString::FromUTF8(target), frame));
+    EXPECT_EQ(Lines{"HIT3.TXT"}, pc_names(target));
+    EXPECT_EQ("three", pc_content(target + "/HIT3.TXT"));
+
+    // Beside the rows a click points at no match: no menu, whatever is
+    // selected, straight after a search and later.
+    fresh_search();
+    for (bool row_selected : {false, true}) {
+        if (row_selected) select_result(1);
+        const size_t before = spy.menus.size();
+        spy.choose(Quorin_explorerFrame::ID_SEARCH_DELETE);
+        without_a_box([&] { right_click(search_results(), below_results(), spy); });
+        spy.choose(0);
+        EXPECT_EQ(before, spy.menus.size()) << "a menu beside the rows, row selected: " << row_selected;
+        EXPECT_EQ("two", read_back(0, "HIT2.TXT"));
+        EXPECT_EQ(all, pane_rows());
+    }
+
+    // Another row selected before: the click's row is the one deleted.
+    fresh_search();
+    select_result(2);
+    const ExpectBox question(wxYES, "Are you sure want to delete selected file(s)?", "Delete files",
+                             wxYES_NO | wxICON_EXCLAMATION);
+    wxTEST_DIALOG(right_click_row(0, Quorin_explorerFrame::ID_SEARCH_DELETE), question);
+    EXPECT_EQ("<missing>", read_back(0, "HIT1.TXT"));
+    EXPECT_EQ((std::vector<std::string>{"0|/0/HIT2.TXT|2", "1|/1/HIT3.TXT|2"}), pane_rows());
+    // Straight after a Delete from the pane, its rows built anew.
+    wxTEST_DIALOG(right_click_row(1, Quorin_explorerFrame::ID_SEARCH_DELETE), question);
+    EXPECT_EQ("<missing>", read_back(1, "HIT3.TXT"));
+    EXPECT_EQ("two", read_back(0, "HIT2.TXT"));
+    EXPECT_EQ(std::vector<std::string>{"0|/0/HIT2.TXT|2"}, pane_rows());
+    without_a_box([&] { right_click_row(0, Quorin_explorerFrame::ID_SEARCH_COPY); });
+    ASSERT_EQ(1u, clipboard().size());
+    EXPECT_EQ("/0/HIT2.TXT", clipboard()[0].name);
 }
 
 TEST_F(SearchTest, CutFromThePaneAndPasteElsewhere) {
@@ -450,4 +593,57 @@ TEST_F(SearchTest, CutFromThePaneAndPasteElsewhere) {
     // Copy leaves the match where it was.
     pane_command(Quorin_explorerFrame::ID_SEARCH_COPY);
     EXPECT_FALSE(clipboard_cut());
+}
+
+// The matches name places on the drive they were found on: opening another
+// drive through the drive choice, or failing to, empties the pane, and no
+// command of the pane reaches the new drive through them.
+TEST_F(SearchTest, AnotherDriveEmptiesThePane) {
+    prepare("E.img", 2, kFloppy144);
+    prepare("F.img", 2, kFloppy144);
+    unprepared("G.img");
+    put(0, "README.TXT", "on E", "E.img");
+    put(0, "README.TXT", "on F", "F.img");
+    start();
+    choose("E");
+    finish_fill();
+    Query q;
+    q.text = "readme";
+    search(q);
+    ASSERT_EQ(std::vector<std::string>{"0|/0/README.TXT|2"}, pane_rows());
+    const wxPoint where_the_match_was = result_point(0);
+    choose("F");
+    finish_fill();
+    EXPECT_EQ(std::vector<std::string>{}, pane_rows());
+    EXPECT_TRUE(search_vector().empty());
+    EXPECT_TRUE(search_results()->IsShown()) << "the pane stays on show, empty";
+
+    const std::string target = pc_dir("target");
+    MenuSpy spy(frame);
+    for (long id : {Quorin_explorerFrame::ID_SEARCH_DELETE, Quorin_explorerFrame::idMenuCopyToDisk,
+                    Quorin_explorerFrame::ID_SEARCH_CUT}) {
+        spy.choose(id);
+        without_a_box([&] { right_click(search_results(), where_the_match_was, spy); });
+        spy.choose(0);
+        EXPECT_EQ(0u, spy.menus.size()) << "command " << id;
+        EXPECT_EQ("on F", read_back(0, "README.TXT", "F.img")) << "command " << id;
+        EXPECT_EQ(Lines{}, pc_names(target)) << "command " << id;
+        EXPECT_TRUE(clipboard().empty()) << "command " << id;
+    }
+    // F's own matches are numbered from 0.
+    search(q);
+    EXPECT_EQ(std::vector<std::string>{"0|/0/README.TXT|2"}, pane_rows());
+
+    // A drive that does not open empties the pane too; with no drive open a
+    // right click on it says so and opens no menu.
+    wxTEST_DIALOG(choose("G"), ExpectBox(wxOK,
+                                         "This USB Flash Drive has been Not initially formatted using flash drive "
+                                         "formatting tool.Please use flash drive formatting tool",
+                                         "Warning"));
+    EXPECT_EQ(std::vector<std::string>{}, pane_rows());
+    EXPECT_TRUE(search_vector().empty());
+    wxTEST_DIALOG(right_click(search_results(), where_the_match_was, spy),
+                  ExpectBox(wxOK, "Select a flash disk first", "Error", wxOK | wxCENTRE).Parent(frame));
+    EXPECT_EQ(0u, spy.menus.size());
+    EXPECT_EQ("on F", read_back(0, "README.TXT", "F.img"));
 }
