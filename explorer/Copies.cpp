@@ -25,6 +25,9 @@ namespace {
 // A floppy file is copied out through a buffer of this size.
 constexpr unsigned kChunkBytes = 64 * 1024;
 
+// Why a copy to the PC failed when the PC's disk did not take all of it.
+const char* const kNotWritten = "it could not be written in full to the destination folder";
+
 // A message box with the error icon and an OK button.
 void error_box(const wxString& text, wxWindow* parent) { wxMessageBox(text, "Error", wxOK | wxICON_ERROR, parent); }
 
@@ -68,20 +71,26 @@ public:
             error_box("Could not open file", parent_);
             return;
         }
-        const std::string target = host::pc_join(folder, name);
-        FILE* out = std::fopen(target.c_str(), "wb");
-        if (!out) {
+        // A PC file of that name is replaced only by the complete copy: one
+        // that fails leaves it as it was, and no partial file behind.
+        host::PcFileWriter out;
+        if (!out.Open(host::pc_join(folder, name))) {
             fs_.CloseFile(file);
             error_box("Could create file in destination folder", parent_);
             return;
         }
-        const char* failure = Transfer(file, out);
-        // A full PC disk may show only when the last bytes go out.
-        if (std::fclose(out) != 0 && !failure) failure = "it could not be written in full to the destination folder";
+        const char* failure = Transfer(file, out.Stream());
         fs_.CloseFile(file);
         if (failure) {
-            std::remove(target.c_str());  // no partial file is left behind
+            out.Abandon();
             error_box(cannot_copy(entry.name, failure), parent_);
+            return;
+        }
+        // A full PC disk may show only when the last bytes go out.
+        switch (out.Finish()) {
+        case host::PcFileWriter::kPlaced: break;
+        case host::PcFileWriter::kUnwritten: error_box(cannot_copy(entry.name, kNotWritten), parent_); break;
+        case host::PcFileWriter::kUnplaced: error_box("Could create file in destination folder", parent_); break;
         }
     }
 
@@ -115,7 +124,8 @@ public:
 
 private:
     // Copies the open floppy file into out in bounded pieces. Null when all
-    // of it went across, else what went wrong.
+    // of it went to out (which may still hold some of it unwritten), else
+    // what went wrong.
     const char* Transfer(FIL& file, FILE* out) {
         unsigned long long size = fs_.GetFileSize(file);
         // A floppy file is never larger than one floppy: a directory entry
@@ -127,11 +137,9 @@ private:
         while (size > 0) {
             unsigned piece = size < kChunkBytes ? static_cast<unsigned>(size) : kChunkBytes;
             if (!fs_.ReadFile(file, buffer.get(), piece)) return "it could not be read in full from the floppy";
-            if (std::fwrite(buffer.get(), 1, piece, out) != piece)
-                return "it could not be written in full to the destination folder";
+            if (std::fwrite(buffer.get(), 1, piece, out) != piece) return kNotWritten;
             size -= piece;
         }
-        if (std::fflush(out) != 0) return "it could not be written in full to the destination folder";
         return nullptr;
     }
 

@@ -177,4 +177,45 @@ bool recovery_folder(std::string& out, std::string& why);
 bool save_new_file(const std::string& folder, const std::string& stem, const void* data, size_t count,
                    std::string& path, std::string& why);
 
+// A PC file written in place of what its path names only once all of it is
+// there. The content goes to a new file of a temporary name in the same
+// folder (created afresh, never through a link found there), which takes the
+// path's name once it is complete, on the PC's disk and closed. Until then,
+// and whenever writing fails, what lay at the path stays as it was; a file
+// that is not finished takes its temporary file away with it.
+//
+// The file gets the permissions a new file gets from the user's umask, or
+// those of the file it replaces. A link at the path is replaced by the file,
+// never followed.
+class PcFileWriter {
+public:
+    enum Outcome {
+        kPlaced,     // the file is complete under the path's name
+        kUnwritten,  // not all of it reached the PC's disk; the path is as it was
+        kUnplaced,   // complete, but it could not take the path's name; the path is as it was
+    };
+
+    PcFileWriter() = default;
+    PcFileWriter(const PcFileWriter&) = delete;
+    PcFileWriter& operator=(const PcFileWriter&) = delete;
+    ~PcFileWriter() { Abandon(); }
+
+    // Starts the file for a PC path. False when the path names something a
+    // file cannot replace (a folder, a device, a file the user may not
+    // write) or no file can be created beside it.
+    bool Open(const std::string& path);
+    // Where the content goes; null unless open.
+    FILE* Stream() const { return file_; }
+    // Writes the content out to the PC's disk, closes it and gives it the
+    // path's name. The temporary file is gone afterwards in every case.
+    Outcome Finish();
+    // Drops what was written; the path stays as it was.
+    void Abandon();
+
+private:
+    std::string path_;       // the name the file takes when finished
+    std::string temporary_;  // its name until then
+    FILE* file_ = nullptr;   // open on temporary_, or null
+};
+
 }  // namespace host

@@ -4,8 +4,11 @@
 // floppies and full PC disks that must end in a box, never outside the folder
 // the user chose.
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <csignal>
+#include <cstdio>
 
 #include "WxText.h"
 #include "commands_support.h"
@@ -28,6 +31,13 @@ size_t entry_offset(const std::vector<uint8_t>& dir, const char* name) {
 
 std::string text_of(const std::vector<uint8_t>& bytes) { return std::string(bytes.begin(), bytes.end()); }
 
+// Permission bits as the shell writes them ("644").
+std::string octal(unsigned mode) {
+    char text[16];
+    std::snprintf(text, sizeof text, "%o", mode);
+    return text;
+}
+
 }  // namespace
 
 class Copies : public CommandsFixture {
@@ -39,6 +49,15 @@ protected:
         uint64_t start = pt.GetEntry(floppy)->start_sector;
         pt.CloseDisk();
         return (start + sector) * 512;
+    }
+    // Cuts the cluster chain of a root-folder file of floppy n after its
+    // first cluster, in both FAT copies (each 9 sectors, from sector 1).
+    void cut_chain(int floppy, const char* short_name) {
+        auto entries = fixtures::read_bytes(folder.file("E.img"), sector_offset(floppy, kRootSector), 14 * 512);
+        size_t at = entry_offset(entries, short_name);
+        ASSERT_NE(std::string::npos, at) << short_name;
+        for (uint64_t fat : {1, 10})
+            fixtures::set_fat12_entry(folder.file("E.img"), sector_offset(floppy, fat), le16(entries, at + 26), 0xFFF);
     }
     // Overwrites the size field of a root-folder entry of floppy n.
     void claim_size(int floppy, const char* short_name, uint32_t size) {
@@ -341,4 +360,148 @@ TEST_F(Copies, PcPathsAreTheHostsOwnBothWays) {
     EXPECT_EQ("keep me", pc_content(folder.file("bs/dir/a.txt")));
     wxTEST_DIALOG(browser()->CopySelectedToDisk(), ExpectDirDialog(wxString::FromUTF8(folder.file(downloads)), frame));
     EXPECT_EQ("from the floppy", pc_content(folder.file(downloads + "/a.txt")));
+}
+
+// A copy that fails leaves the PC file it was to replace as it was, and no
+// file of its own: not a partial copy, nor the temporary file it was
+// written to.
+TEST_F(Copies, AFailedCopyLeavesThePcFileOfThatNameAsItWas) {
+    prepare("E.img", 2, kFloppy144);
+    put(1, "dmg.bin", text_of(fixtures::pattern(5000, 2)));
+    put(1, "big.bin", text_of(fixtures::pattern(400000, 5)));
+    cut_chain(1, "DMG     BIN");  // a damaged floppy: 5000 bytes claimed, one cluster left
+    start();
+    choose("E");
+    go("/1");
+    const std::string out = pc_dir("out");
+    const std::string dmg_old = text_of(fixtures::pattern(3000, 9));
+    const std::string big_old = text_of(fixtures::pattern(30000, 8));
+    pc_file("out/dmg.bin", dmg_old);
+    pc_file("out/big.bin", big_old);
+
+    select_names({"dmg.bin"});
+    wxTEST_DIALOG(tool("Copy to HDD..."), ExpectDirDialog(out, frame),
+                  ExpectBox(wxOK, "Could not copy \"dmg.bin\": it could not be read in full from the floppy", "Error",
+                            wxICON_ERROR));
+    // Compared as a whole, told by size: the bytes would fill the screen.
+    EXPECT_TRUE(pc_content(out + "/dmg.bin") == dmg_old)
+        << "the damaged copy cost the user's file: " << pc_content(out + "/dmg.bin").size() << " bytes now";
+    EXPECT_EQ((Lines{"big.bin", "dmg.bin"}), pc_names(out));
+
+    // A full PC disk: no file may grow past 200 000 bytes (a size limit of
+    // this process, which holds for any user), so the new 400 000 bytes do
+    // not fit where the old 30 000 lie.
+    select_names({"big.bin"});
+    struct rlimit before;
+    ASSERT_EQ(0, getrlimit(RLIMIT_FSIZE, &before));
+    auto previous = std::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit limited = before;
+    limited.rlim_cur = 200000;
+    ASSERT_EQ(0, setrlimit(RLIMIT_FSIZE, &limited));
+    wxTEST_DIALOG(
+        tool("Copy to HDD..."), ExpectDirDialog(out, frame),
+        ExpectBox(wxOK, "Could not copy \"big.bin\": it could not be written in full to the destination folder",
+                  "Error", wxICON_ERROR));
+    setrlimit(RLIMIT_FSIZE, &before);
+    std::signal(SIGXFSZ, previous);
+    EXPECT_TRUE(pc_content(out + "/big.bin") == big_old)
+        << "the failed copy cost the user's file: " << pc_content(out + "/big.bin").size() << " bytes now";
+    EXPECT_EQ((Lines{"big.bin", "dmg.bin"}), pc_names(out));
+
+    // With room on the disk the same copy replaces it.
+    wxTEST_DIALOG(tool("Copy to HDD..."), ExpectDirDialog(out, frame));
+    EXPECT_TRUE(pc_content(out + "/big.bin") == text_of(fixtures::pattern(400000, 5)))
+        << pc_content(out + "/big.bin").size() << " bytes";
+    EXPECT_EQ((Lines{"big.bin", "dmg.bin"}), pc_names(out));
+}
+
+// The copy's file gets the permissions a new file gets from the umask, or
+// keeps those of the file it replaces, as a plain overwrite would.
+TEST_F(Copies, ACopyHasTheUsersPermissions) {
+    prepare("E.img", 2, kFloppy144);
+    put(1, "a.txt", "new content");
+    start();
+    choose("E");
+    go("/1");
+    struct Case {
+        const char* oddity;
+        mode_t umask_bits;
+        int old_mode;  // the PC file there before, -1 for none
+        mode_t expected;
+    } cases[] = {
+        {"a new file under the usual umask", 022, -1, 0644},
+        {"a new file under a group-friendly umask", 002, -1, 0664},
+        {"a new file under a private umask", 077, -1, 0600},
+        {"a replaced file keeps its mode", 022, 0664, 0664},
+        {"a replaced script stays runnable", 077, 0755, 0755},
+        {"no set-user bit is carried over", 022, 04755, 0755},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        const std::string name = "pc" + std::to_string(n++);
+        const std::string pc = pc_dir(name);
+        if (c.old_mode >= 0) {
+            pc_file(name + "/a.txt", "old");
+            ASSERT_EQ(0, chmod((pc + "/a.txt").c_str(), static_cast<mode_t>(c.old_mode)));
+        }
+        const mode_t saved = umask(c.umask_bits);
+        drive().ChangeDirectory("/1");
+        browser()->CopyFileToDisk(pc + "/", FILEINFO{"a.txt", false});
+        umask(saved);
+        struct stat st;
+        ASSERT_EQ(0, stat((pc + "/a.txt").c_str(), &st)) << c.oddity;
+        EXPECT_EQ(octal(c.expected), octal(st.st_mode & 07777)) << c.oddity;
+        EXPECT_EQ("new content", pc_content(pc + "/a.txt")) << c.oddity;
+        EXPECT_EQ(Lines{"a.txt"}, pc_names(pc)) << c.oddity;
+    }
+
+    // A file the user may not write is not replaced, as a plain overwrite
+    // would not; only the superuser may write it anyway.
+    const std::string locked = pc_dir("locked");
+    pc_file("locked/a.txt", "read-only");
+    ASSERT_EQ(0, chmod((locked + "/a.txt").c_str(), 0444));
+    drive().ChangeDirectory("/1");
+    if (geteuid() == 0) {
+        browser()->CopyFileToDisk(locked + "/", FILEINFO{"a.txt", false});
+        EXPECT_EQ("new content", pc_content(locked + "/a.txt"));
+    } else {
+        wxTEST_DIALOG(browser()->CopyFileToDisk(locked + "/", FILEINFO{"a.txt", false}),
+                      ExpectBox(wxOK, "Could create file in destination folder", "Error", wxICON_ERROR));
+        EXPECT_EQ("read-only", pc_content(locked + "/a.txt"));
+    }
+    EXPECT_EQ(Lines{"a.txt"}, pc_names(locked));
+}
+
+// Only a file's own name in the chosen folder is written: a link there is
+// replaced by the copy, never followed out of the folder, and a folder or a
+// pipe of that name cannot be replaced by a file.
+TEST_F(Copies, WhatLiesAtTheNameIsReplacedOnlyWhenAFileMayTakeItsPlace) {
+    prepare("E.img", 2, kFloppy144);
+    put(1, "link.txt", "copied");
+    put(1, "sub", "copied");
+    put(1, "fifo", "copied");
+    start();
+    choose("E");
+    go("/1");
+    const std::string pc = pc_dir("pc");
+    pc_file("victim.txt", "outside the folder");
+    ASSERT_EQ(0, symlink("../victim.txt", (pc + "/link.txt").c_str()));
+    pc_dir("pc/sub");
+    pc_file("pc/sub/inner.txt", "inner");
+    ASSERT_EQ(0, mkfifo((pc + "/fifo").c_str(), 0644));  // opening it to write would wait for a reader
+    drive().ChangeDirectory("/1");
+    browser()->CopyFileToDisk(pc + "/", FILEINFO{"link.txt", false});
+    struct stat st;
+    ASSERT_EQ(0, lstat((pc + "/link.txt").c_str(), &st));
+    EXPECT_TRUE(S_ISREG(st.st_mode)) << "the link is still there";
+    EXPECT_EQ("copied", pc_content(pc + "/link.txt"));
+    EXPECT_EQ("outside the folder", pc_content(folder.file("victim.txt")));
+    for (const char* name : {"sub", "fifo"}) {
+        wxTEST_DIALOG(browser()->CopyFileToDisk(pc + "/", FILEINFO{name, false}),
+                      ExpectBox(wxOK, "Could create file in destination folder", "Error", wxICON_ERROR));
+    }
+    EXPECT_EQ(Lines{"inner.txt"}, pc_names(pc + "/sub"));
+    ASSERT_EQ(0, lstat((pc + "/fifo").c_str(), &st));
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
+    EXPECT_EQ((Lines{"fifo", "link.txt", "sub"}), pc_names(pc));
 }
