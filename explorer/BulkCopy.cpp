@@ -2,6 +2,7 @@
 // command.
 #include "BulkCopy.h"
 
+#include <wx/dcclient.h>
 #include <wx/filedlg.h>
 #include <wx/intl.h>
 #include <wx/msgdlg.h>
@@ -45,6 +46,22 @@ long long size_of(FatFs* fs, const std::string& name) {
     const long long size = fs->GetFileSize(file);
     fs->CloseFile(file);
     return size;
+}
+
+// The text as the progress window's message line is to show it: shortened
+// in the middle when it is wider than the window leaves room for, so that
+// the start (what is done) and the end (the file's own name) stay in view,
+// and with each "&" of a PC path shown as itself, not taken for a mnemonic.
+wxString fitted_message(wxProgressDialog* window, const wxString& text) {
+    wxStaticText* line = nullptr;
+    for (wxWindow* child : window->GetChildren())
+        if ((line = dynamic_cast<wxStaticText*>(child))) break;
+    if (!line) return wxControl::EscapeMnemonics(text);
+    // The line has the same margin on either side.
+    const int room = window->GetClientSize().GetWidth() - 2 * line->GetPosition().x;
+    wxClientDC dc(line);
+    dc.SetFont(line->GetFont());
+    return wxControl::EscapeMnemonics(wxControl::Ellipsize(text, dc, wxELLIPSIZE_MIDDLE, room, wxELLIPSIZE_FLAGS_NONE));
 }
 
 std::string floppy_root(int n) { return "/" + U64ToStr(static_cast<unsigned long long>(n), 10); }
@@ -206,7 +223,12 @@ void DlgBulkCopy::OnOk(wxCommandEvent& event) {
     // windows back) while the last file is still being tried.
     progress = new wxProgressDialog(_("Copying files"), _("Starting..."), static_cast<int>(items.size()) + 1, this,
                                     wxPD_CAN_ABORT | wxPD_APP_MODAL | wxPD_AUTO_HIDE);
-    progress->SetSize(wxSize(500, 200));
+    // It keeps this size: the toolkit would fit it to each longer text and
+    // never shrink it again, off the screen for a long path. A text that is
+    // too long for it is shortened instead (fitted_message).
+    const wxSize size(500, 200);
+    progress->SetSizeHints(size, size);
+    progress->SetSize(size);
     last_update = 0;
     DoBulkCopy();
     SetRunning(false);
@@ -229,9 +251,10 @@ void DlgBulkCopy::DoBulkCopy() {
     const int count = fs->CountEntries();
     int cur = start;
     if (!fs->ChangeDirectory(floppy_root(start))) {
-        wxMessageBox("Could not change directory", "Error", wxICON_ERROR, this);
+        // The box comes once the progress window has gone.
         progress->Destroy();
         progress = nullptr;
+        wxMessageBox("Could not change directory", "Error", wxICON_ERROR, this);
         return;
     }
     // Until the run reaches a file, it has no outcome of this run.
@@ -247,7 +270,7 @@ void DlgBulkCopy::DoBulkCopy() {
             item.status = BULK_COPY_FAILED;
             continue;
         }
-        const wxString message = wxString::Format("Copying file %s", wx_from_pc(item.path));
+        const wxString message = fitted_message(progress, wxString::Format("Copying file %s", wx_from_pc(item.path)));
         bool same_file = false;
         for (;;) {
             if (!ShowProgress(static_cast<int>(i) + 1, message, same_file)) {

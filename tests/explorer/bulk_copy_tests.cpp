@@ -1,6 +1,7 @@
 // Bulk copy: the list of files, the run over the floppies with its progress
 // window, and the summary. Every placement is checked against a first-fit
 // model of the floppies, built from mtools' view of them before the run.
+#include <wx/display.h>
 #include <wx/progdlg.h>
 
 #include <algorithm>
@@ -374,8 +375,15 @@ TEST_F(BulkCopyTest, StartFloppyOutsideTheDrive) {
     set_files(dlg, {sized_file("A.TXT", 10)});
     dlg->items[0].status = BULK_COPY_EXISTS;
     dlg->SpinCtrl1->SetValue(999);
+    // The box comes once the progress window has gone, not over it.
+    auto progress_gone = [&] {
+        EXPECT_EQ(nullptr, dlg->progress);
+        for (wxWindow* w : wxTopLevelWindows)
+            EXPECT_FALSE(dynamic_cast<wxProgressDialog*>(w) && w->IsShown()) << "the progress window is still up";
+        EXPECT_TRUE(dlg->IsEnabled()) << "the progress window still holds the dialog";
+    };
     wxTEST_DIALOG(click(dlg->Button3),
-                  ExpectBox(wxOK, "Could not change directory", "Error", wxICON_ERROR).Parent(dlg));
+                  ExpectBox(wxOK, "Could not change directory", "Error", wxICON_ERROR).Parent(dlg).Meanwhile(progress_gone));
     EXPECT_EQ(nullptr, dlg->progress);
     EXPECT_EQ(BULK_COPY_EXISTS, dlg->items[0].status);
     EXPECT_FALSE(dlg->IsRunning());
@@ -544,6 +552,78 @@ TEST_F(BulkCopyTest, CancelInTheMiddle) {
     const std::string names = mtools("E.img", "mdir -b", 0, "::");
     for (size_t i = 0; i < 20; ++i)
         EXPECT_EQ(i < done, names.find("/C" + std::to_string(i) + ".BIN") != std::string::npos) << i;
+}
+
+// The progress window keeps its size for a long path: the text is shortened
+// in the middle to fit, and Cancel stays on the screen inside the window,
+// where a click of the pointer reaches it. An "&" of the path shows as
+// itself.
+TEST_F(BulkCopyTest, TheProgressWindowKeepsItsSizeForALongPath) {
+    open_drive(2);
+    DlgBulkCopy* dlg = new_dialog();
+    // One folder whose name makes each file's path 150 characters long.
+    const size_t base = folder.file("").size();
+    const std::string words = "Quarterly reports of the northern branch office ";
+    std::string long_folder;
+    while (long_folder.size() < 150 - base - std::string("R&D/C00.BIN").size())
+        long_folder += words[long_folder.size() % words.size()];
+    long_folder += "R&D";
+    ASSERT_EQ(0, fixtures::run("mkdir -p '" + folder.file(long_folder) + "'"));
+    std::vector<std::string> paths;
+    for (int i = 0; i < 20; ++i) {
+        char name[16];
+        std::snprintf(name, sizeof name, "/C%02d.BIN", i);
+        paths.push_back(sized_file(long_folder + name, 1000));
+        ASSERT_EQ(150u, paths.back().size());
+    }
+    set_files(dlg, paths);
+    // In the middle of the screen, as the program's window puts it; the
+    // progress window comes up centred on it.
+    dlg->CentreOnScreen();
+    wxSize size;
+    wxRect window, cancel_rect, screen;
+    std::string message;
+    // Once a few long texts have been shown, the window is measured and its
+    // Cancel clicked as a user would.
+    Watch watch([&] {
+        if (!(dlg->progress && dlg->items[3].status == BULK_COPY_SUCCEEDED)) return false;
+        wxWindow* cancel = wxWindow::FindWindowById(wxID_CANCEL, dlg->progress);
+        EXPECT_NE(nullptr, cancel);
+        if (!cancel) return true;
+        size = dlg->progress->GetSize();
+        window = dlg->progress->GetScreenRect();
+        cancel_rect = cancel->GetScreenRect();
+        screen = wxDisplay(dlg->progress).GetGeometry();
+        for (wxWindow* child : dlg->progress->GetChildren())
+            if (auto* line = dynamic_cast<wxStaticText*>(child)) {
+                message = u8(line->GetLabelText());
+                break;
+            }
+        const wxPoint at(cancel_rect.x + cancel_rect.width / 2, cancel_rect.y + cancel_rect.height / 2);
+        EXPECT_EQ(0, fixtures::run("xdotool mousemove " + std::to_string(at.x) + " " + std::to_string(at.y) +
+                                   " click 1"));
+        return true;
+    });
+    Summary s = run(dlg);
+    ASSERT_TRUE(watch.done());
+    EXPECT_EQ("500x200", std::to_string(size.x) + "x" + std::to_string(size.y));
+    EXPECT_TRUE(window.Contains(cancel_rect)) << "Cancel at " << cancel_rect.x << "," << cancel_rect.y << " "
+                                              << cancel_rect.width << "x" << cancel_rect.height << ", window at "
+                                              << window.x << "," << window.y << " " << window.width << "x"
+                                              << window.height;
+    EXPECT_TRUE(screen.Contains(cancel_rect)) << "Cancel at " << cancel_rect.x << "," << cancel_rect.y
+                                              << ", screen " << screen.width << "x" << screen.height;
+    // The text keeps its start and its end: what is copied, and which file.
+    ASSERT_GT(message.size(), 20u) << message;
+    EXPECT_EQ(0u, message.find("Copying file " + folder.file("").substr(0, 5))) << message;
+    EXPECT_NE(std::string::npos, message.find("...")) << message;
+    EXPECT_EQ("R&D/C0", message.substr(message.size() - 11, 6)) << message;
+    EXPECT_EQ(".BIN", message.substr(message.size() - 4)) << message;
+    EXPECT_LT(message.size(), 150u) << message;
+    // The click reached Cancel: the run stopped there.
+    EXPECT_FALSE(s.cancelled.empty()) << "the run was not cancelled";
+    EXPECT_NE(BULK_COPY_CANCELLED, dlg->items[3].status);
+    EXPECT_EQ(BULK_COPY_CANCELLED, dlg->items.back().status);
 }
 
 // While the last file is still being tried on later floppies, neither the
