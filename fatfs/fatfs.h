@@ -79,6 +79,13 @@ public:
     int CloseFile(FIL& file);
     unsigned GetFreeSpace();
 
+    // The name a listing gives the entry at path: its long name when it has
+    // one, else its short name (in the case its entry asks for), so that
+    // "/5/LONGFI~1.TXT" gives "Long File Name.txt" when that is the alias
+    // it names. False when path names no entry inside a floppy (a floppy's
+    // root is none). Leaves current_path as it found it.
+    bool GetListedName(std::string path, std::string& name);
+
     // Copies. Each file goes through one buffer of its full size; a file
     // whose size or cluster chain is damaged is not copied (FR_INT_ERR).
     // pc_file is a PC path, the host's own bytes, opened as it is; dest is a

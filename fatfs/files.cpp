@@ -60,6 +60,32 @@ bool FatFs::Delete(std::string path) {
     });
 }
 
+namespace {
+
+// Room for a long name in code page 932 as listings take it: a longer one is
+// listed by its short name.
+constexpr UINT kListedNameBytes = 256;
+
+// The name a listing gives an entry the module reported into info.
+std::string listed_name(const FILINFO& info) {
+    return info.lfname && info.lfname[0] ? std::string(info.lfname) : std::string(info.fname);
+}
+
+}  // namespace
+
+bool FatFs::GetListedName(std::string path, std::string& name) {
+    return in_floppy(path, [&](const std::string& p) {
+        std::unique_ptr<char[]> lfn(new char[kListedNameBytes]);
+        FILINFO info;
+        info.lfname = lfn.get();
+        info.lfsize = kListedNameBytes;
+        last_result = f_stat(p.c_str(), &info);
+        if (last_result != FR_OK) return false;
+        name = listed_name(info);
+        return true;
+    });
+}
+
 FatFs::Listing FatFs::list_folder(const std::string& p, std::vector<FILEINFO>& out, FolderSet* seen) {
     out.clear();
     DIR dir;
@@ -70,14 +96,13 @@ FatFs::Listing FatFs::list_folder(const std::string& p, std::vector<FILEINFO>& o
         return Listing::failed;
     }
     if (seen && !seen->insert({floppy_of(current_path), dir.sclust}).second) return Listing::seen_before;
-    const UINT lfn_size = 256;
-    std::unique_ptr<char[]> lfn(new char[lfn_size]);
+    std::unique_ptr<char[]> lfn(new char[kListedNameBytes]);
     FILINFO info;
     info.lfname = lfn.get();
-    info.lfsize = lfn_size;
+    info.lfsize = kListedNameBytes;
     // A read error ends the listing early; what was read stands.
     while (f_readdir(&dir, &info) == FR_OK && info.fname[0] != 0) {
-        std::string name = info.lfname[0] ? std::string(info.lfname) : std::string(info.fname);
+        std::string name = listed_name(info);
         if (name == ".") continue;
         const bool folder = (info.fattrib & AM_DIR) != 0;
         out.push_back(FILEINFO{name, folder, folder ? 0u : static_cast<unsigned>(info.fsize)});

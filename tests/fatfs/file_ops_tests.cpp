@@ -73,6 +73,51 @@ TEST_F(Listing, TestsForFoldersAndFiles) {
     EXPECT_EQ("/", fs.GetPath());
 }
 
+TEST_F(Listing, ListedNameOfAnEntry) {
+    // Floppy 4 holds "Long File Name.txt", whose alias LONGFI~1.TXT is also
+    // the name of a real short-named file in /4/dos.
+    drive.mtools("mmd", 4, "::/dos");
+    drive.mtools("mcopy", 4, "'" + drive.pc_file("long.txt", "long") + "' '::/Long File Name.txt'");
+    drive.mtools("mcopy", 4, "'" + drive.pc_file("LONGFI~1.TXT", "dos") + "' '::/dos/LONGFI~1.TXT'");
+    ASSERT_NE(std::string::npos, drive.mtools("mdir -a", 4, "::/").find("LONGFI~1 TXT")) << "the alias mtools gave";
+    struct Case {
+        const char* path;
+        const char* listed;  // nullptr: no entry
+    } cases[] = {
+        {"/4/LONGFI~1.TXT", "Long File Name.txt"},   // the alias names the long-named file
+        {"/4/long file name.TXT", "Long File Name.txt"},
+        {"/4/dos/LONGFI~1.TXT", "LONGFI~1.TXT"},     // a real short name
+        {"/4/dos/longfi~1.txt", "LONGFI~1.TXT"},
+        {"/3/NOTES.TXT", "notes.txt"},               // a short name in the case its entry asks for
+        {"/3/letters", "letters"},
+        {"/03/letters/../README.TXT", "README.TXT"},
+        {"/4/dos/", "dos"},
+        {"/4/nothing.txt", nullptr},
+        {"/4/nowhere/a.txt", nullptr},
+        {"/4", nullptr},                             // a floppy's root is no entry
+        {"/", nullptr},
+        {"/9/a.txt", nullptr},
+        {"/3/..", nullptr},
+    };
+    fs.ChangeDirectory("/2");
+    for (const Case& c : cases) {
+        std::string name = "untouched";
+        EXPECT_EQ(c.listed != nullptr, fs.GetListedName(c.path, name)) << c.path;
+        EXPECT_EQ(c.listed ? c.listed : "untouched", name) << c.path;
+        EXPECT_EQ("/2", fs.GetPath()) << c.path;
+    }
+    // What a listing of the folder gives, entry by entry.
+    for (const char* folder : {"/3", "/3/letters", "/4", "/4/dos"}) {
+        ASSERT_TRUE(fs.ReadDirectory(folder, out, false));
+        for (const FILEINFO& e : out) {
+            if (e.name == "..") continue;
+            std::string name;
+            EXPECT_TRUE(fs.GetListedName(std::string(folder) + "/" + e.name, name)) << e.name;
+            EXPECT_EQ(e.name, name);
+        }
+    }
+}
+
 TEST_F(Listing, MakeRenameDeleteAreSeenByMtools) {
     fs.ChangeDirectory("/3/letters");
     std::string line = console_of([&] {
