@@ -19,7 +19,7 @@
 
 // One entry of a listing or a search result.
 struct FILEINFO {
-    std::string name;   // entry name as listed; for search results the full path
+    std::string name;   // entry name as listed (names the entry again when handed back); for search results the full path
     bool is_directory;  // folders, and the floppies listed at "/"
     unsigned size = 0;  // a file's size in bytes as its folder entry records it; 0 for folders
 };

@@ -145,7 +145,7 @@ FRESULT dir_find(Lookup& lk) {
                 first = c.index;
             }
             if (ord != 0xFF && (e[LDIR_Ord] & ~LLE & 0xFF) == ord && e[LDIR_Chksum] == sum) {
-                same = same && !(nm.flags & NS_DOT) && lfn_part_matches(nm, e);
+                same = same && !(nm.flags & (NS_DOT | NS_RAW)) && lfn_part_matches(nm, e);
                 --ord;
             } else {
                 ord = 0xFF;

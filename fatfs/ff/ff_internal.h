@@ -133,6 +133,15 @@ constexpr BYTE NS_LAST = 0x04;  // the last component of the path
 constexpr BYTE NS_BODY = NTRES_BODY_LOWER;  // no long name; the name part is lower case
 constexpr BYTE NS_EXT = NTRES_EXT_LOWER;    // no long name; the extension is lower case
 constexpr BYTE NS_DOT = 0x20;   // "." or ".."
+constexpr BYTE NS_RAW = 0x40;   // holds a byte that forms no character: names a short name only
+
+// A byte of a name that forms no character of code page 932 (a lead byte
+// without a valid second byte, a pair the code page leaves empty, a single
+// byte it leaves empty) stands for itself as this unit, which no character
+// converts to (a lone low surrogate). Such a byte is never '.', '/' or NUL.
+constexpr WCHAR RAW_UNIT_BASE = 0xDC00;
+inline WCHAR raw_unit(BYTE b) { return static_cast<WCHAR>(RAW_UNIT_BASE | b); }
+inline bool is_raw_unit(WCHAR w) { return (w & 0xFF00) == RAW_UNIT_BASE; }
 
 // One path component as the module stores it.
 struct Name {
@@ -153,8 +162,11 @@ struct LfnBuffer {
 
 // Parses the path component at *path into name (whose lfn buffer the caller
 // provides) and moves *path past it and the separators behind it.
-// FR_INVALID_NAME for an empty or overlong name, a forbidden character or
-// text that is not code page 932.
+// FR_INVALID_NAME for an empty or overlong name or a forbidden character.
+// Bytes that form no character of code page 932 are kept as they are
+// (raw_unit): such a name is a short name spelled exactly (NS_RAW, matching
+// short names only, created without a long name), and one that would need a
+// long name or lose a character is FR_INVALID_NAME.
 FRESULT create_name(Name& name, const TCHAR** path);
 // Code page 932 lead byte / trail byte of a double-byte character.
 inline bool is_lead(BYTE c) { return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC); }

@@ -118,19 +118,45 @@ BYTE sfn_sum(const BYTE* sfn) {
 FRESULT create_name(Name& nm, const TCHAR** path) {
     const auto* p = reinterpret_cast<const BYTE*>(*path);
     WCHAR* lfn = nm.lfn;
+    // Each unit's code page 932 code as the path spells it: the short name
+    // keeps these bytes, even where two codes stand for one character.
+    WORD codes[FF_MAX_LFN + 1];
     UINT len = 0;
     UINT i = 0;
+    bool raw = false;  // the name holds a byte that forms no character
     while (p[i] != 0 && p[i] != '/') {
+        if (len >= FF_MAX_LFN) return FR_INVALID_NAME;
         BYTE c = p[i++];
         WCHAR w;
-        if (is_lead(c)) {
-            if (!is_trail(p[i])) return FR_INVALID_NAME;
-            w = oem_to_uni(static_cast<WORD>(c << 8 | p[i++]));
+        WORD code = c;
+        if (c < 0x80) {
+            w = c;
+        } else if (is_lead(c) && is_trail(p[i])) {
+            code = static_cast<WORD>(c << 8 | p[i]);
+            w = oem_to_uni(code);
+            if (w == 0) {
+                // A pair without a character: both bytes stand for themselves.
+                lfn[len] = raw_unit(c);
+                codes[len++] = c;
+                if (len >= FF_MAX_LFN) return FR_INVALID_NAME;
+                c = p[i++];
+                w = raw_unit(c);
+                code = c;
+                raw = true;
+            } else {
+                ++i;
+            }
         } else {
-            w = c < 0x80 ? c : oem_to_uni(c);
+            w = oem_to_uni(c);
+            if (w == 0) {
+                // A lead byte without its second byte, or a byte that is no character.
+                w = raw_unit(c);
+                raw = true;
+            }
         }
-        if (w == 0 || forbidden_in_lfn(w) || len >= FF_MAX_LFN) return FR_INVALID_NAME;
-        lfn[len++] = w;
+        if (forbidden_in_lfn(w)) return FR_INVALID_NAME;
+        lfn[len] = w;
+        codes[len++] = code;
     }
     while (p[i] == '/') ++i;
     *path = reinterpret_cast<const TCHAR*>(p + i);
@@ -175,15 +201,19 @@ FRESULT create_name(Name& nm, const TCHAR** path) {
                 cf |= NS_LOSS | NS_LFN;
                 continue;
             }
-            WORD oem = w;
-            if (w >= 0x80) {
-                cf |= NS_LFN;  // the long name keeps the character exactly
-                oem = uni_to_oem(w);
-                if (oem < 0x80) {
-                    oem = '_';
-                    cf |= NS_LOSS;
+            WORD oem = codes[k];
+            if (is_raw_unit(w)) {
+                // The byte as it is: no case, no replacement.
+                if (pos >= limit) {
+                    cf |= NS_LOSS | NS_LFN;
+                    return;
                 }
+                sfn[pos++] = static_cast<BYTE>(oem);
+                continue;
             }
+            // The long name keeps the character exactly; a name with a byte
+            // that forms no character has no long name to keep it in.
+            if (w >= 0x80 && !raw) cf |= NS_LFN;
             if (oem > 0xFF) {
                 if (pos + 2 > limit) {
                     cf |= NS_LOSS | NS_LFN;
@@ -214,10 +244,22 @@ FRESULT create_name(Name& nm, const TCHAR** path) {
     if (sfn[0] == ' ') return FR_INVALID_NAME;
     if (sfn[0] == DDE) sfn[0] = NDDE;
     if (body_case == 3 || ext_case == 3) cf |= NS_LFN;
+    // Such a name is a short name exactly as spelled, or none at all.
+    if (raw && (cf & (NS_LFN | NS_LOSS))) return FR_INVALID_NAME;
+    if (raw) {
+        // Its other bytes are letters of another code page, which readers
+        // of that code page show in the case of their part. A part without
+        // a letter of ours takes the case of the other part, and a name
+        // without any is lower case, as the PCs that write such names keep
+        // them.
+        if (body_case == 0) body_case = ext_case ? ext_case : 1;
+        if (ext_case == 0 && dot < len) ext_case = body_case;
+    }
     if (!(cf & NS_LFN)) {
         if (body_case & 1) cf |= NS_BODY;
         if (ext_case & 1) cf |= NS_EXT;
     }
+    if (raw) cf |= NS_RAW;
     nm.flags = cf;
     return FR_OK;
 }

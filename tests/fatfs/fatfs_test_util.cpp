@@ -3,10 +3,11 @@
 #include <fstream>
 #include <sstream>
 
-PreparedDrive::PreparedDrive(unsigned count, uint64_t drive_bytes) {
+PreparedDrive::PreparedDrive(unsigned count, uint64_t drive_bytes, uint32_t floppy_bytes)
+    : floppy_bytes_(floppy_bytes) {
     image_ = folder_.add("E.img", drive_bytes);
     MyPartitionTable pt;
-    if (!pt.OpenDisk("E") || !pt.CreateTable(count, 1474560)) throw std::runtime_error("cannot lay out E:");
+    if (!pt.OpenDisk("E") || !pt.CreateTable(count, floppy_bytes)) throw std::runtime_error("cannot lay out E:");
     pt.FormatAll(true);
     for (unsigned i = 0; i < count; ++i) starts_.push_back(pt.GetEntry(static_cast<int>(i))->start_sector);
     pt.CloseDisk();
@@ -18,7 +19,7 @@ std::string PreparedDrive::mtools_image(int floppy) const {
 
 std::string PreparedDrive::mtools(const std::string& command, int floppy, const std::string& args) {
     std::string out;
-    int rc = fixtures::run("MTOOLS_SKIP_CHECK=1 MTOOLS_NO_VFAT=0 " + command + " -i '" + mtools_image(floppy) +
+    int rc = fixtures::run("LC_ALL=C.UTF-8 MTOOLSRC=/dev/null MTOOLS_SKIP_CHECK=1 MTOOLS_NO_VFAT=0 " + command + " -i '" + mtools_image(floppy) +
                                "' " + args,
                            &out);
     EXPECT_EQ(0, rc) << command << " " << args << ": " << out;
@@ -42,7 +43,7 @@ std::string PreparedDrive::read_back(int floppy, const std::string& path) {
 }
 
 std::vector<std::string> PreparedDrive::fsck(int floppy) {
-    const size_t floppy_bytes = 1474560;
+    const size_t floppy_bytes = floppy_bytes_;
     std::string copy = folder_.path() + "/fsck.bin";  // not a drive's name
     std::vector<uint8_t> bytes =
         fixtures::read_bytes(image_, static_cast<uint64_t>(starts_[floppy]) * 512, floppy_bytes);
@@ -72,6 +73,17 @@ std::vector<std::string> PreparedDrive::fsck(int floppy) {
     }
     if (!noted) notes.push_back("(no label note)");
     return notes;
+}
+
+std::vector<uint8_t> PreparedDrive::root_folder(int floppy) const {
+    // The boot sector of the floppy says where its root folder lies.
+    const uint64_t base = static_cast<uint64_t>(starts_[floppy]) * 512;
+    std::vector<uint8_t> bpb = fixtures::read_bytes(image_, base, 512);
+    const uint32_t reserved = bpb[14] | bpb[15] << 8;
+    const uint32_t fats = bpb[16];
+    const uint32_t entries = bpb[17] | bpb[18] << 8;
+    const uint32_t fat_sectors = bpb[22] | bpb[23] << 8;
+    return fixtures::read_bytes(image_, base + (reserved + fats * fat_sectors) * 512ull, entries * 32);
 }
 
 std::vector<std::string> names_of(const std::vector<FILEINFO>& list) {

@@ -200,9 +200,12 @@ TEST(PathModel, NamesTheFloppyCannotHoldAreRefused) {
     PreparedDrive drive(2);
     FatFs fs;
     ASSERT_TRUE(fs.OpenDisk("E"));
-    // A lead byte without its second byte, forbidden characters, a name too long.
-    for (const std::string& name : {std::string("\x81"), std::string("a\x81"), std::string("a*b"),
-                                    std::string("a?"), std::string("<x>"), std::string(300, 'n')}) {
+    // Forbidden characters, a name too long, and a byte that forms no
+    // character in names that only a long name could hold: a blank, a
+    // name part too long, both cases in one part.
+    for (const std::string& name : {std::string("a*b"), std::string("a?"), std::string("<x>"),
+                                    std::string(300, 'n'), std::string("a\x81 b"), std::string("abcdefgh\x81"),
+                                    std::string("Ab\x81.txt"), std::string("a\x81.text")}) {
         std::string line = console_of([&] { EXPECT_FALSE(fs.MakeDirectory("/1/" + name)); });
         EXPECT_EQ("MakeDirectory: f_mkdir error, path: /1/" + name + "\n", line);
         EXPECT_FALSE(fs.CheckFileExists("/1/" + name));

@@ -137,8 +137,8 @@ TEST_F(MtoolsFloppy, StatAndOpenResults) {
         {"/a*b.txt", FA_READ, FR_INVALID_NAME},
         {"/a\\b.txt", FA_READ, FR_INVALID_NAME},      // only "/" separates
         {"/a:b", FA_READ, FR_INVALID_NAME},
-        {"/\x81", FA_READ, FR_INVALID_NAME},          // a lead byte without its trail byte
-        {"/\x81\x20x", FA_READ, FR_INVALID_NAME},     // a lead byte with a bad trail byte
+        {"/\x81", FA_READ, FR_NO_FILE},               // a lead byte without its trail byte: a short name
+        {"/\x81\x20x", FA_READ, FR_INVALID_NAME},     // such a byte in a name no short name can spell
         {"/a\x01", FA_READ, FR_INVALID_NAME},         // a control character
         {"/...", FA_READ, FR_INVALID_NAME},           // nothing but dots
         {"100:/a", FA_READ, FR_INVALID_DRIVE},

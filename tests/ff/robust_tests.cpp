@@ -361,3 +361,41 @@ TEST_F(Damaged, NamesThatCannotBeTrusted) {
         EXPECT_NE(FR_OK, f_open(&f, h.path, FA_READ)) << h.path;
     }
 }
+
+TEST_F(Damaged, AByteThatFormsNoCharacterNeverMatchesALongName) {
+    // The byte 0x90 alone forms no character and names short names only.
+    // A long name that holds the unit the module keeps such a byte in (a
+    // lone surrogate, which no character converts to) is not its match.
+    auto root = fixtures::read_bytes(drive.image, at(kRoot), 14 * 512);
+    size_t sfn = 0;
+    for (size_t i = 0; i < root.size(); i += 32)
+        if (std::memcmp(&root[i], "ALONGN~1TXT", 11) == 0) sfn = i;
+    ASSERT_GE(sfn, 96u);
+    std::vector<uint8_t> lfn(32, 0xFF);
+    lfn[0] = 0x41;  // the first and last part of its name
+    lfn[11] = AM_LFN;
+    lfn[12] = 0;
+    lfn[13] = root[sfn - 32 + 13];  // the checksum the entries carry
+    lfn[26] = lfn[27] = 0;
+    lfn[1] = 0x90;
+    lfn[2] = 0xDC;
+    lfn[3] = lfn[4] = 0;
+    poke(at(kRoot, sfn - 96), {0xE5});
+    poke(at(kRoot, sfn - 64), {0xE5});
+    poke(at(kRoot, sfn - 32), lfn);
+    drive.select(1);
+    std::vector<Listed> listing;
+    ASSERT_EQ(FR_OK, list_dir("/", listing));
+    EXPECT_EQ((std::vector<std::string>{"victim.bin", "ALONGN~1.TXT", "sub"}), names_of(listing))
+        << "a long name with no form in code page 932 is listed by its short name";
+    FILINFO fno;
+    fno.lfname = nullptr;
+    fno.lfsize = 0;
+    EXPECT_EQ(FR_NO_FILE, f_stat("/\x90", &fno));
+    FIL f;
+    ASSERT_EQ(FR_OK, f_open(&f, "/\x90", FA_WRITE | FA_CREATE_NEW)) << "a name of its own";
+    EXPECT_EQ(FR_OK, f_close(&f));
+    std::vector<uint8_t> got;
+    EXPECT_EQ(FR_OK, read_file("/ALONGN~1.TXT", got));
+    EXPECT_EQ(fixtures::pattern(100, 2), got);
+}

@@ -2,6 +2,7 @@
 // the module writes mtools reads back identically and fsck.fat finds sound;
 // what mtools writes the module changes soundly.
 #include <algorithm>
+#include <cstring>
 #include <map>
 #include <set>
 #include <sstream>
@@ -259,6 +260,117 @@ TEST_F(Floppy, ShortNamesFollowTheCodePageAndCaseRules) {
         if (fat_entry[i] == 0x05 && fat_entry[i + 1] == 0x40) found_05 = true;
     EXPECT_TRUE(found_05) << "first byte 0xE5 stored as 0x05";
     cross_check();
+}
+
+TEST_F(Floppy, NamesWithBytesThatFormNoCharacter) {
+    // Short names written by PCs of other code pages hold bytes that form no
+    // character of code page 932. Such a name is kept byte for byte as a
+    // short name, without a long name, and names only short names.
+    const uint64_t root_at = (drive.start(1) + 19) * 512;
+    auto root_bytes = [&] { return fixtures::read_bytes(drive.image, root_at, 224 * 32); };
+    // The short entry with this name in the root folder, and whether
+    // long-name entries lie before it; empty when there is none.
+    size_t offset = 0;
+    auto short_entry = [&](const std::string& sfn, bool* long_name) {
+        auto root = root_bytes();
+        for (offset = 0; offset < root.size(); offset += 32) {
+            if (std::memcmp(&root[offset], sfn.data(), 11) != 0) continue;
+            *long_name = offset >= 32 && root[offset - 32] != 0xE5 && root[offset - 32 + 11] == AM_LFN;
+            return std::vector<uint8_t>(root.begin() + static_cast<long>(offset),
+                                        root.begin() + static_cast<long>(offset) + 32);
+        }
+        return std::vector<uint8_t>();
+    };
+    struct Case {
+        std::string name;  // as created and listed (code page 932 bytes)
+        std::string sfn;   // the 11 bytes stored
+        BYTE case_bits;    // DIR_NTRes
+    } cases[] = {
+        {"caf\x90.txt", "CAF\x90    TXT", 0x18},          // a lead byte before the dot
+        {"r\x90Sum\x90.pdf", "R\x90SUM\x90  PDF", 0x18},    // a pair and a lone lead byte
+        {"LOUD\x90.TXT", "LOUD\x90   TXT", 0x00},
+        {"gar\x80on.TXT", "GAR\x80ON  TXT", 0x08},          // 0x80 is no character; parts differ
+        {"\x9a.txt", "\x9a       TXT", 0x18},              // a part without letters of ours follows the other
+        {"\x90T\x90", "\x90T\x90        ", 0x08},             // no letter of ours: lower case
+        {"\x85[.txt", "\x85[      TXT", 0x18},             // an empty pair keeps its second byte
+        {"\xfd\xfe\xff.txt", "\xfd\xfe\xff     TXT", 0x18},  // bytes above the code page
+        {"\xe5.txt", "\x05       TXT", 0x18},              // first byte 0xE5 stored as 0x05
+    };
+    for (const auto& c : cases) {
+        ASSERT_EQ(FR_OK, write_file(c.name, fixtures::pattern(10, 1))) << c.name;
+        bool long_name = false;
+        auto e = short_entry(c.sfn, &long_name);
+        ASSERT_EQ(32u, e.size()) << c.name << ": stored under its own bytes";
+        EXPECT_EQ(int(c.case_bits), int(e[12])) << c.name;
+        EXPECT_FALSE(long_name) << c.name;
+    }
+    std::vector<Listed> root;
+    ASSERT_EQ(FR_OK, list_dir("/", root));
+    std::vector<std::string> expected;
+    for (const auto& c : cases) expected.push_back(c.name);
+    EXPECT_EQ(expected, names_of(root)) << "each listed as given";
+
+    // The listed names, and any case of the letters among them, name the entries.
+    std::vector<uint8_t> got;
+    for (const auto& c : cases) EXPECT_EQ(FR_OK, read_file("/" + c.name, got)) << c.name;
+    FILINFO fno;
+    fno.lfname = nullptr;
+    fno.lfsize = 0;
+    EXPECT_EQ(FR_OK, f_stat("/CAF\x90.TXT", &fno));
+    EXPECT_EQ(FR_OK, f_stat("/GAR\x80ON.txt", &fno));
+    EXPECT_EQ(FR_NO_FILE, f_stat("/caf\x90\x90.txt", &fno));
+    // A short name with one of the two codes code page 932 has for one
+    // character is named by that code, not by the one the character
+    // converts back to (0xFA 0x5C).
+    ASSERT_EQ(FR_OK, write_file("/TWO.TXT", fixtures::pattern(3, 3)));
+    bool long_name = true;
+    ASSERT_EQ(32u, short_entry("TWO     TXT", &long_name).size());
+    fixtures::write_bytes(drive.image, root_at + offset, {0xED, 0x40, ' ', ' ', ' '});
+    drive.select(1);
+    EXPECT_EQ(FR_OK, read_file("/\xed\x40.TXT", got)) << "the name as listed";
+    EXPECT_EQ(FR_NO_FILE, f_stat("/\xfa\x5c.TXT", &fno)) << "another short name";
+    ASSERT_EQ(FR_OK, f_mkdir("/\x90T\x90.d"));
+    ASSERT_EQ(FR_OK, write_file("/\x90T\x90.d/in.txt", fixtures::pattern(5, 2)));
+    DIR d;
+    EXPECT_EQ(FR_OK, f_opendir(&d, "/\x90T\x90.D"));
+    EXPECT_EQ(FR_OK, f_rename("/caf\x90.txt", "/\x90T\x90.d/caf\x90.txt")) << "moved";
+    EXPECT_EQ(FR_OK, f_rename("/\x90T\x90.d/caf\x90.txt", "/\x90T\x90.d/coffee.txt"));
+    EXPECT_EQ(FR_OK, f_unlink("/LOUD\x90.txt"));
+
+    // A name with such a byte that only a long name could hold is refused,
+    // whatever the call, and nothing is written.
+    const std::vector<uint8_t> before = root_bytes();
+    for (const std::string& name : {std::string("caf\x90 noir.txt"), std::string("Caf\x90.txt"),
+                                    std::string("caf\x90.text"), std::string("abcdefgh\x90.txt"),
+                                    std::string(".caf\x90"), std::string("c.af\x90.txt"), std::string("caf\x90+.txt")}) {
+        FIL f;
+        EXPECT_EQ(FR_INVALID_NAME, f_open(&f, ("/" + name).c_str(), FA_WRITE | FA_CREATE_ALWAYS)) << name;
+        EXPECT_EQ(FR_INVALID_NAME, f_mkdir(("/" + name).c_str())) << name;
+        EXPECT_EQ(FR_INVALID_NAME, f_rename("/gar\x80on.TXT", ("/" + name).c_str())) << name;
+        EXPECT_EQ(FR_INVALID_NAME, f_stat(("/" + name).c_str(), &fno)) << name;
+    }
+    EXPECT_TRUE(before == root_bytes()) << "the root folder is as it was";
+
+    // Every byte above 0x7F alone, and before a dot or a separator, names an
+    // entry inside the folder it is given in: none is ".", ".." or "/".
+    ASSERT_EQ(FR_OK, f_mkdir("/bytes"));
+    for (int b = 0x80; b <= 0xFF; ++b) {
+        const std::string byte(1, static_cast<char>(b));
+        for (const std::string& name : {byte, byte + ".", byte + "..", byte + "/"}) {
+            FIL f;
+            ASSERT_EQ(FR_OK, f_open(&f, ("/bytes/" + name).c_str(), FA_WRITE | FA_OPEN_ALWAYS)) << b;
+            EXPECT_EQ(FR_OK, f_close(&f));
+        }
+    }
+    std::vector<Listed> bytes;
+    ASSERT_EQ(FR_OK, list_dir("/bytes", bytes));
+    EXPECT_EQ(2u + 0x80, bytes.size()) << "each byte once, beside the dot entries";
+    ASSERT_EQ(FR_OK, list_dir("/", root));
+    EXPECT_EQ((std::vector<std::string>{"bytes", "r\x90Sum\x90.pdf", "gar\x80on.TXT", "\x9a.txt", "\x90T\x90",
+                                        "\x85[.txt", "\xfd\xfe\xff.txt", "\xe5.txt", "\xed\x40.TXT", "\x90T\x90.d"}),
+              names_of(root))
+        << "nothing came into the root";
+    EXPECT_EQ(std::vector<std::string>{}, drive.fsck(1));
 }
 
 TEST_F(Floppy, FoldersAndFilesWrittenByMtoolsChangedByTheModule) {
