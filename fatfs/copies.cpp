@@ -30,18 +30,26 @@ bool FatFs::fits_over(const std::string& path, unsigned bytes) {
             FILINFO info;
             info.lfname = nullptr;
             info.lfsize = 0;
-            if (bytes == 0 || f_stat(p.c_str(), &info) != FR_OK || (info.fattrib & AM_DIR)) return true;
-            // Truncating the file gives its clusters back before the write
-            // takes whole clusters of its own.
+            FRESULT found = f_stat(p.c_str(), &info);
+            DWORD grow = 0;  // clusters the folder takes on for a new entry
+            if (found == FR_NO_FILE) {
+                if (f_newentry(p.c_str(), &grow) != FR_OK) return true;
+            } else if (found != FR_OK || (info.fattrib & AM_DIR) || bytes == 0) {
+                return true;
+            }
+            const bool replaces = found == FR_OK;
             DWORD free_clusters = 0;
             FATFS* volume = nullptr;
             if (f_getfree("0:", &free_clusters, &volume) != FR_OK || volume == nullptr || volume->csize == 0) {
                 fits = false;  // the write would find no free space either
                 return true;
             }
+            // Truncating a file gives its clusters back before the write
+            // takes whole clusters of its own.
             const unsigned long long cluster = static_cast<unsigned long long>(volume->csize) * FF_SECTOR_SIZE;
-            const unsigned long long needed = (bytes + cluster - 1) / cluster;
-            const unsigned long long held = (static_cast<unsigned long long>(info.fsize) + cluster - 1) / cluster;
+            const unsigned long long needed = (bytes + cluster - 1) / cluster + grow;
+            const unsigned long long held =
+                replaces ? (static_cast<unsigned long long>(info.fsize) + cluster - 1) / cluster : 0;
             fits = needed <= free_clusters + held;
             return true;
         },

@@ -87,7 +87,12 @@ public:
     bool GetListedName(std::string path, std::string& name);
 
     // Copies. Each file goes through one buffer of its full size; a file
-    // whose size or cluster chain is damaged is not copied (FR_INT_ERR).
+    // whose size or cluster chain is damaged is not copied (FR_INT_ERR). A
+    // file is written only where it fits: a new one in the free clusters
+    // (with a cluster more when its folder must grow for the entry), one
+    // that replaces a file in those and the old file's clusters. Else the
+    // copy is refused with ERR_NO_SPACE before anything on the floppy
+    // changes.
     // pc_file is a PC path, the host's own bytes, opened as it is; dest is a
     // flash-drive path. The PC file's own name (after its last "/") names the
     // floppy entry in code page 932: a name with no form there is refused
@@ -145,10 +150,12 @@ private:
     int write_all(FIL& file, void* buffer, unsigned bytes);
     // The space refusal: its text and ERR_NO_SPACE as the last error; returns ERR_NO_SPACE.
     int refuse_no_space();
-    // Whether bytes fit in place of the file at path on its floppy: in the free
-    // clusters plus those the file holds now, in whole clusters. True when path
-    // names no file (nothing is replaced) or does not resolve; false is the
-    // space refusal, before anything is truncated.
+    // Whether a file of bytes fits at path on its floppy, in whole clusters:
+    // a new one in the free clusters and those its folder must grow by for
+    // the entry, one that replaces a file in the free clusters plus those the
+    // old file holds now. True when path names a folder or cannot be created
+    // or resolved (the open that follows reports it); false is the space
+    // refusal, before anything on the floppy changes.
     bool fits_over(const std::string& path, unsigned bytes);
     // Number of floppies the table can hold entries for (at most 1024).
     int floppy_count();

@@ -197,6 +197,13 @@ FRESULT f_stat(const TCHAR* path, FILINFO* fno);
 // Free clusters of the volume of path, and that volume's work area.
 FRESULT f_getfree(const TCHAR* path, DWORD* nclst, FATFS** fatfs);
 
+// Whether an entry of the name path ends in can be made in its folder, and
+// the clusters the folder would grow by for it (*nclst, 0 when it has room).
+// Changes nothing. FR_EXIST when the name exists, FR_DENIED when the folder
+// cannot take it (a full root folder), FR_INVALID_NAME for the root or a
+// name that cannot be created, else the results of following a path.
+FRESULT f_newentry(const TCHAR* path, DWORD* nclst);
+
 // Removes a file or an empty folder. FR_DENIED for a read-only entry, a
 // folder that is not empty or the current directory.
 FRESULT f_unlink(const TCHAR* path);

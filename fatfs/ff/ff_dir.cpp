@@ -451,6 +451,47 @@ FRESULT follow_path(FATFS* fs, const TCHAR* path, Lookup& lk, WCHAR* lfn_buf) {
     }
 }
 
+FRESULT find_room(Lookup& lk, bool stretch, DWORD& start, bool& past_end, DWORD& grow) {
+    // A run of free entries; everything after the end marker is free. The
+    // search that found the name missing saw none before free_index.
+    const UINT need = entries_for(lk.name);
+    Cursor& c = lk.dir;
+    start = 0;
+    past_end = false;
+    grow = 0;
+    FRESULT res = cursor_seek(c, lk.free_index != NO_INDEX ? lk.free_index : 0);
+    if (res != FR_OK) return res;
+    UINT run = 0;
+    for (;;) {
+        BYTE* e;
+        res = cursor_entry(c, &e);
+        if (res != FR_OK) return res;
+        if (e[0] == 0) past_end = true;
+        if (past_end || e[0] == DDE) {
+            if (run == 0) start = c.index;
+            if (++run == need) return FR_OK;
+        } else {
+            run = 0;
+        }
+        res = cursor_next(c, stretch);
+        if (res == FR_NO_FILE && !stretch) break;
+        if (res != FR_OK) return res;
+    }
+    // The folder ends before the run does. It grows as cursor_next would
+    // stretch it: the root never, a folder up to MAX_DIR_ENTRIES entries,
+    // and not where its chain loops back.
+    if (run == 0) start = c.index + 1;
+    const DWORD missing = need - run;
+    if (c.sclust == 0 || c.index + missing >= MAX_DIR_ENTRIES) return FR_DENIED;
+    DWORD next;
+    res = next_cluster(c.fs, c.clust, next);
+    if (res != FR_OK) return res;
+    if (next != 0) return FR_DENIED;
+    const DWORD per_cluster = DIRE_PER_SECTOR * c.fs->csize;
+    grow = (missing + per_cluster - 1) / per_cluster;
+    return FR_OK;
+}
+
 FRESULT dir_register(Lookup& lk) {
     Name& nm = lk.name;
     if (nm.flags & NS_DOT) return FR_INVALID_NAME;
@@ -462,28 +503,12 @@ FRESULT dir_register(Lookup& lk) {
     UINT need = entries_for(nm);
     UINT nlfn = need - 1;
 
-    // A run of free entries; everything after the end marker is free. The
-    // search that found the name missing saw none before free_index.
     Cursor& c = lk.dir;
-    res = cursor_seek(c, lk.free_index != NO_INDEX ? lk.free_index : 0);
-    if (res != FR_OK) return res;
-    UINT run = 0;
     DWORD start = 0;
     bool past_end = false;  // the run reaches over the end marker
-    for (;;) {
-        BYTE* e;
-        res = cursor_entry(c, &e);
-        if (res != FR_OK) return res;
-        if (e[0] == 0) past_end = true;
-        if (past_end || e[0] == DDE) {
-            if (run == 0) start = c.index;
-            if (++run == need) break;
-        } else {
-            run = 0;
-        }
-        res = cursor_next(c, true);
-        if (res != FR_OK) return res;
-    }
+    DWORD grown = 0;
+    res = find_room(lk, true, start, past_end, grown);
+    if (res != FR_OK) return res;
 
     res = cursor_seek(c, start);
     if (res != FR_OK) return res;
@@ -670,6 +695,21 @@ FRESULT f_unlink(const TCHAR* path) {
     if (res == FR_OK && dclst != 0) res = remove_chain(fs, dclst);
     FRESULT synced = sync_fs(fs);
     return res != FR_OK ? res : synced;
+}
+
+FRESULT f_newentry(const TCHAR* path, DWORD* nclst) {
+    if (nclst) *nclst = 0;
+    PathCall call;
+    FRESULT res = call.follow(path, false);
+    Lookup& lk = call.lk;
+    if (res == FR_OK) return lk.origin ? FR_INVALID_NAME : FR_EXIST;
+    if (res != FR_NO_FILE) return res;
+    if (lk.name.flags & NS_DOT) return FR_INVALID_NAME;
+    DWORD start, grow;
+    bool past_end;
+    res = find_room(lk, false, start, past_end, grow);
+    if (res == FR_OK && nclst) *nclst = grow;
+    return res;
 }
 
 FRESULT f_mkdir(const TCHAR* path) {

@@ -250,6 +250,13 @@ struct PathCall {
     }
 };
 
+// Finds room for the entries of lk.name in folder lk.dir, from
+// lk.free_index on: start is the first of them, past_end tells that they
+// reach over the folder's end marker. With stretch, a folder that ends
+// first grows by zeroed clusters (FR_DENIED when it cannot); without,
+// nothing changes and grow tells how many clusters it would take (FR_DENIED
+// when it could not grow: the root, too many entries, a chain that loops).
+FRESULT find_room(Lookup& lk, bool stretch, DWORD& start, bool& past_end, DWORD& grow);
 // Adds entries for lk.name in folder lk.dir (short name with a numeric tail
 // when needed, long-name entries when needed); lk.dir ends at the new short
 // entry, zeroed but for its name and DIR_NTRes. FR_DENIED when the folder is

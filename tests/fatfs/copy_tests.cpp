@@ -104,11 +104,7 @@ TEST_F(Copies, SizeLimitOfOneFloppy) {
     EXPECT_EQ(ERR_NO_SPACE, fs.GetLastErrorCode());
     EXPECT_EQ("Could not write to file. Make sure that there is enough space on the floppy disk",
               fs.GetLastErrorString());
-    EXPECT_TRUE(fs.CheckFileExists("/1/exact.bin")) << "the created file stays, empty";
-    FIL f;
-    ASSERT_TRUE(fs.OpenFile("/1/exact.bin", f, FA_READ));
-    EXPECT_EQ(0u, fs.GetFileSize(f));
-    fs.CloseFile(f);
+    EXPECT_FALSE(fs.CheckFileExists("/1/exact.bin")) << "refused before the file was made";
 
     // One byte more is too large.
     std::string large = drive.pc_file("large.bin", std::string(1474561, 'l'));
@@ -353,4 +349,97 @@ TEST_F(Copies, ConsoleLinesComeAsOftenAsTheStepsPrintThem) {
         {[&] { fs.CopyFolderInternal("/7", "/0/x", false); }, ""},
     };
     for (const Case& c : cases) EXPECT_EQ(c.lines, console_of(c.call));
+}
+
+namespace {
+
+// Free sectors of floppy n, mounted afresh after mtools changed it; floppy
+// n stays selected and current.
+unsigned free_on(FatFs& fs, int floppy) {
+    fs.ChangeDirectory("/" + std::to_string(floppy));
+    return fs.GetFreeSpace();
+}
+
+// A floppy's bytes, read from the image.
+std::vector<uint8_t> floppy_bytes(PreparedDrive& drive, int floppy) {
+    return fixtures::read_bytes(drive.image(), static_cast<uint64_t>(drive.start_sector(floppy)) * 512, 1474560);
+}
+
+}  // namespace
+
+TEST_F(Copies, AFileThatDoesNotFitIsRefusedBeforeAnythingIsWritten) {
+    // Floppy 1 keeps 10 free clusters of one sector; its folder full holds 14
+    // files beside its dot entries, which fill its one cluster: a new entry
+    // there takes a cluster more.
+    drive.mtools("mmd", 1, "::/full");
+    for (int i = 0; i < 14; ++i) drive.mtools("mcopy", 1, "'" + drive.pc_file("e.txt", "") + "' ::/full/e" + std::to_string(i) + ".txt");
+    const unsigned filler = free_on(fs, 1) - 10;
+    drive.mtools("mcopy", 1, "'" + drive.pc_file("filler.bin", std::string(filler * 512, 'f')) + "' ::/filler.bin");
+    ASSERT_EQ(10u, free_on(fs, 1));
+    const std::string too_big(10 * 512 + 1, 'b'), in_full(10 * 512, 'g');
+    drive.mtools("mcopy", 0, "'" + drive.pc_file("big.bin", too_big) + "' ::/big.bin");
+    drive.mtools("mcopy", 0, "'" + drive.pc_file("in_full.bin", in_full) + "' ::/in_full.bin");
+
+    const char* pc_text = "Could not write to file. Make sure that there is enough space on the floppy disk";
+    const char* drive_text = "Not enough space to write all data to floppy";
+    struct Case {
+        const char* what;
+        std::function<bool()> copy;
+        const char* text;
+    } cases[] = {
+        {"from the PC", [&] { return fs.CopyFileToFloppy(drive.pc_file("big.bin", too_big), "/1/big.bin", false); },
+         pc_text},
+        {"from the PC, overwriting", [&] { return fs.CopyFileToFloppy(drive.folder().path() + "/big.bin", "/1/big.bin", true); },
+         pc_text},
+        {"within the drive", [&] { return fs.CopyFileInternal("/0/big.bin", "/1/big.bin", false); }, drive_text},
+        {"into a folder that must grow",
+         [&] { return fs.CopyFileToFloppy(drive.pc_file("in_full.bin", in_full), "/1/full/in_full.bin", false); },
+         pc_text},
+        {"into a folder that must grow, within the drive",
+         [&] { return fs.CopyFileInternal("/0/in_full.bin", "/1/full/in_full.bin", true); }, drive_text},
+    };
+    const std::vector<uint8_t> root = drive.root_folder(1);
+    for (const Case& c : cases) {
+        const std::vector<uint8_t> before = floppy_bytes(drive, 1);
+        fs.SetLastErrorString("earlier");
+        EXPECT_FALSE(c.copy()) << c.what;
+        EXPECT_EQ(ERR_NO_SPACE, fs.GetLastErrorCode()) << c.what;
+        EXPECT_EQ(c.text, fs.GetLastErrorString()) << c.what;
+        EXPECT_TRUE(root == drive.root_folder(1)) << c.what << ": the root folder's sectors are as they were";
+        EXPECT_TRUE(before == floppy_bytes(drive, 1)) << c.what << ": nothing was written";
+        EXPECT_EQ("/1", fs.GetPath()) << c.what;
+    }
+    EXPECT_FALSE(fs.CheckFileExists("/1/big.bin"));
+    EXPECT_FALSE(fs.CheckFileExists("/1/full/in_full.bin"));
+
+    // What fits is written: the folder's own cluster counts for a new entry
+    // only where it has no room.
+    const std::string nine(9 * 512, 'n');
+    ASSERT_TRUE(fs.CopyFileToFloppy(drive.pc_file("nine.bin", nine), "/1/full/nine.bin", false));
+    EXPECT_EQ(0u, fs.GetFreeSpace());
+    ASSERT_TRUE(fs.Delete("/1/full/nine.bin"));
+    EXPECT_EQ(9u, fs.GetFreeSpace()) << "the folder keeps its second cluster";
+    drive.mtools("mcopy", 0, "'" + drive.folder().path() + "/nine.bin' ::/nine.bin");
+    ASSERT_TRUE(fs.CopyFileInternal("/0/nine.bin", "/1/full/again.bin", false));
+    EXPECT_EQ(0u, fs.GetFreeSpace());
+    EXPECT_TRUE(nine == drive.read_back(1, "/full/again.bin"));
+    EXPECT_EQ(std::vector<std::string>{}, drive.fsck(1));
+}
+
+TEST(CopySpace, ReplacingAFileCountsTheClustersOfTheFloppy) {
+    // 720 KB floppies have clusters of two sectors. Replacing a 100-byte
+    // file with the free space plus its one cluster fits exactly.
+    PreparedDrive drive(2, 64ull << 20, 737280);
+    drive.mtools("mcopy", 1, "'" + drive.pc_file("a.txt", std::string(100, 'a')) + "' ::/a.txt");
+    FatFs fs;
+    ASSERT_TRUE(fs.OpenDisk("E"));
+    fs.ChangeDirectory("/1");
+    const unsigned free_sectors = fs.GetFreeSpace();
+    ASSERT_EQ(0u, free_sectors % 2);
+    const std::string content(free_sectors * 512 + 1024, 'n');
+    ASSERT_TRUE(fs.CopyFileToFloppy(drive.pc_file("new.txt", content), "/1/a.txt", true)) << fs.GetLastErrorString();
+    EXPECT_EQ(0u, fs.GetFreeSpace());
+    EXPECT_TRUE(content == drive.read_back(1, "/a.txt"));
+    EXPECT_EQ(std::vector<std::string>{}, drive.fsck(1));
+    fs.CloseDisk();
 }

@@ -1,6 +1,7 @@
 // Fuzz target of the FAT module: a mutated disk is mounted, every folder is
-// walked, every file read, and a few changes are made. The module runs on a
-// memory disk instead of the glue; a transfer outside the disk aborts.
+// walked, every file read, and a few changes are made, among them an entry
+// named as one the listing gave. The module runs on a memory disk instead of
+// the glue; a transfer outside the disk aborts.
 //
 // Input: records of a 16-bit little-endian sector number followed by up to
 // 512 bytes for that sector; sectors no record names are zero. Small
@@ -121,6 +122,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     f_rename("/fz/A long file name.txt", "/moved.txt");
     if (!some_file.empty()) {
+        // The name the disk's listing gave, made again in another folder.
+        std::string again = "/fz/" + some_file.substr(some_file.rfind('/') + 1);
+        DWORD grow;
+        f_newentry(again.c_str(), &grow);
+        if (f_open(&f, again.c_str(), FA_WRITE | FA_CREATE_NEW) == FR_OK) f_close(&f);
+        f_unlink(again.c_str());
         f_rename(some_file.c_str(), "/fz/renamed");
         f_unlink("/fz/renamed");
         f_unlink(some_file.c_str());
