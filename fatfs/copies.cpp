@@ -138,12 +138,19 @@ bool FatFs::CopyFileToFloppy(std::string pc_file, std::string dest, bool overwri
 }
 
 bool FatFs::CopyFileInternal(std::string src, std::string dst, bool overwrite) {
+    CopySide failed = CopySide::none;
+    return copy_file(src, dst, overwrite, failed);
+}
+
+bool FatFs::copy_file(const std::string& src, const std::string& dst, bool overwrite, CopySide& failed) {
+    failed = CopySide::destination;
     if (CheckFileExists(dst) && !overwrite) {
         last_error_code = ERR_TARGET_EXISTS;
         return false;
     }
     // The source is read whole and closed before the destination is named, so
     // the two may lie on different floppies.
+    failed = CopySide::source;
     FIL file;
     if (!OpenFile(src, file, FA_READ)) {
         last_error_code = last_result;
@@ -165,7 +172,8 @@ bool FatFs::CopyFileInternal(std::string src, std::string dst, bool overwrite) {
         last_error_code = result;
         return false;
     }
-    // An existing destination is replaced only when the new content has room.
+    // The destination is written only where the content has room.
+    failed = CopySide::destination;
     if (!fits_over(dst, size)) return false;
     if (!OpenFile(dst, file, FA_WRITE | FA_CREATE_ALWAYS)) {
         last_error_code = last_result;
@@ -178,7 +186,37 @@ bool FatFs::CopyFileInternal(std::string src, std::string dst, bool overwrite) {
         last_error_code = result;
         return false;
     }
+    failed = CopySide::none;
     return true;
+}
+
+std::string FatFs::why_not_copied(int code, CopySide side, const std::string& dst) {
+    if (code == ERR_NO_SPACE) return "not enough space on the floppy";
+    if (code == ERR_FOLDER_BLOCKED) return "a file of that name is in the way";
+    if (side == CopySide::source) return "it could not be read";
+    // What lies at the destination tells why it could not be written.
+    std::string why = "it could not be written";
+    in_floppy(
+        dst,
+        [&](const std::string& p) {
+            FILINFO info;
+            info.lfname = nullptr;
+            info.lfsize = 0;
+            FRESULT found = f_stat(p.c_str(), &info);
+            if (found == FR_OK && (info.fattrib & AM_DIR))
+                why = "a folder of that name is in the way";
+            else if (found == FR_OK && (info.fattrib & AM_RDO))
+                why = "a read-only file of that name is in the way";
+            else if (code == FR_DENIED) {
+                DWORD free_clusters = 0;
+                FATFS* volume = nullptr;
+                bool full = f_getfree("0:", &free_clusters, &volume) == FR_OK && free_clusters == 0;
+                why = full ? "not enough space on the floppy" : "there is no room for it in its folder";
+            }
+            return true;
+        },
+        true);
+    return why;
 }
 
 bool FatFs::resolve_identity(const std::string& path, int& floppy, std::vector<std::string>& names, bool* exists_out) {
@@ -274,8 +312,10 @@ bool FatFs::CopyFolderInternal(std::string src, std::string dst, bool overwrite)
         return code == FR_EXIST && IsDirectory(to);
     };
 
-    if (CheckFileExists(dst) && !overwrite) {
-        last_error_code = ERR_TARGET_EXISTS;
+    // A file where the copy must go: overwriting replaces files, never a
+    // file by a folder.
+    if (CheckFileExists(dst)) {
+        last_error_code = overwrite ? ERR_FOLDER_BLOCKED : ERR_TARGET_EXISTS;
         return false;
     }
     int code = FR_OK;
@@ -289,8 +329,8 @@ bool FatFs::CopyFolderInternal(std::string src, std::string dst, bool overwrite)
     // The walk keeps its folders on a stack of its own, so that folders
     // nested as deep as a floppy allows are copied on a worker thread's
     // small stack too. Every failure leaves its entry out and the copy goes
-    // on; the first one's code is the result. A file or a folder that exists
-    // while not overwriting is skipped, which is no failure.
+    // on; the first one's code is the result. A file that exists while not
+    // overwriting is skipped, which is no failure.
     struct Folder {
         std::string src, dst;
         std::vector<FILEINFO> entries;
@@ -304,8 +344,15 @@ bool FatFs::CopyFolderInternal(std::string src, std::string dst, bool overwrite)
         return false;
     }
     int failure = FR_OK;
-    auto failed = [&](int c) {
+    std::vector<std::string> left_out;  // "path: why", in copying order
+    size_t more = 0;                    // entries left out beyond those listed
+    const size_t listed_at_most = 10;
+    auto failed = [&](int c, const std::string& from, const std::string& why) {
         if (failure == FR_OK) failure = c;
+        if (left_out.size() < listed_at_most)
+            left_out.push_back(from + ": " + why);
+        else
+            ++more;
     };
     while (!stack.empty()) {
         Folder& here = stack.back();
@@ -317,25 +364,34 @@ bool FatFs::CopyFolderInternal(std::string src, std::string dst, bool overwrite)
         if (entry.name == "." || entry.name == "..") continue;
         Folder inner{here.src + "/" + entry.name, here.dst + "/" + entry.name, {}, 0};
         if (!entry.is_directory) {
-            if (!CopyFileInternal(inner.src, inner.dst, overwrite) && last_error_code != ERR_TARGET_EXISTS)
-                failed(last_error_code);
+            CopySide side = CopySide::none;
+            if (!copy_file(inner.src, inner.dst, overwrite, side) && last_error_code != ERR_TARGET_EXISTS) {
+                const int c = last_error_code;
+                failed(c, inner.src, why_not_copied(c, side, inner.dst));
+            }
             continue;
         }
         Listing listed = list(inner.src, inner.entries);
         if (listed == Listing::seen_before) continue;  // being copied already
         if (listed == Listing::failed) {
-            failed(last_result);
+            failed(last_result, inner.src, why_not_copied(last_result, CopySide::source, inner.dst));
             continue;
         }
-        if (CheckFileExists(inner.dst) && !overwrite) continue;
+        if (CheckFileExists(inner.dst)) {
+            failed(ERR_FOLDER_BLOCKED, inner.src, why_not_copied(ERR_FOLDER_BLOCKED, CopySide::destination, inner.dst));
+            continue;
+        }
         if (!make(inner.dst, code)) {
-            failed(code);
+            failed(code, inner.src, why_not_copied(code, CopySide::destination, inner.dst));
             continue;
         }
         mark_seen(inner.dst);
         stack.push_back(std::move(inner));
     }
     if (failure != FR_OK) {
+        last_error_string = "Could not copy everything in \"" + src + "\". Not copied:";
+        for (const std::string& line : left_out) last_error_string += "\n" + line;
+        if (more > 0) last_error_string += "\nand " + std::to_string(more) + " more";
         last_error_code = failure;
         return false;
     }

@@ -34,6 +34,7 @@ enum {
     ERR_TARGET_EXISTS = 20,   // the destination exists and overwriting was not allowed
     ERR_NO_SPACE = 21,        // not enough free space on the floppy for a write
     ERR_FILE_TOO_LARGE = 22,  // the PC file is larger than one floppy
+    ERR_FOLDER_BLOCKED = 23,  // a folder copy found a file where a folder must go
 };
 
 class FatFs : public MyPartitionTable {
@@ -101,10 +102,23 @@ public:
     bool CopyFileInternal(std::string src, std::string dst, bool overwrite);
     // Copies folder src, and every folder below it however deep, to dst,
     // merging into a folder that exists. Without overwrite, a file that
-    // exists stays, and so does a file where a folder would go. Fails,
-    // creating nothing, when src is no folder or dst lies inside it; fails
-    // after copying what it could when an entry could not be copied, with
-    // the first such entry's code.
+    // exists stays (no failure). Fails, creating nothing, when src is no
+    // folder or dst lies inside it, and when a file lies at dst: without
+    // overwrite ERR_TARGET_EXISTS, with it ERR_FOLDER_BLOCKED; these set no
+    // text. Once it has begun copying, an entry it cannot copy is left out
+    // and the copy goes on; a folder is left out, with all it holds, where a
+    // file of its name lies (ERR_FOLDER_BLOCKED, with or without overwrite).
+    // It then returns false with the first such entry's code, and with this
+    // text (its lines joined by "\n"):
+    //   Could not copy everything in "<src>". Not copied:
+    //   <path>: <why>     one line per entry left out, in copying order
+    //   and <n> more      after the first ten of those lines, for the rest
+    // <src> is src as given, <path> an entry's source path: src, "/" and the
+    // names below it as listings give them (code page 932, as every text
+    // here). <why> is one of "not enough space on the floppy", "a file of
+    // that name is in the way", "a folder of that name is in the way", "a
+    // read-only file of that name is in the way", "there is no room for it
+    // in its folder", "it could not be read", "it could not be written".
     bool CopyFolderInternal(std::string src, std::string dst, bool overwrite);
     // True when the two paths name one existing entry (file or folder): floppy
     // numbers compare by value ("/03" and "/3"), names as the floppy stores
@@ -157,6 +171,13 @@ private:
     // or resolved (the open that follows reports it); false is the space
     // refusal, before anything on the floppy changes.
     bool fits_over(const std::string& path, unsigned bytes);
+    // Which side of a file copy failed.
+    enum class CopySide { none, source, destination };
+    // CopyFileInternal, telling which side failed.
+    bool copy_file(const std::string& src, const std::string& dst, bool overwrite, CopySide& failed);
+    // Why a folder copy left out the entry that was to go to dst: the
+    // failure's code, which side failed, and what lies at dst.
+    std::string why_not_copied(int code, CopySide side, const std::string& dst);
     // Number of floppies the table can hold entries for (at most 1024).
     int floppy_count();
     // The floppy and the names of the folders that path resolves to, as the

@@ -426,6 +426,99 @@ TEST_F(Copies, AFileThatDoesNotFitIsRefusedBeforeAnythingIsWritten) {
     EXPECT_EQ(std::vector<std::string>{}, drive.fsck(1));
 }
 
+TEST_F(Copies, AFolderCopyThatRunsOutOfSpaceKeepsWhatItCopiedInFull) {
+    // Floppy 2 keeps 8 free clusters: the folder takes one, sub one and f4
+    // in it one, f1 three, f2 would take six, f3 one.
+    drive.mtools("mmd", 0, "::/src ::/src/sub");
+    const std::string f1(3 * 512, '1'), f2(6 * 512, '2'), f3(100, '3'), f4(512, '4');
+    for (auto [name, content] : {std::pair<const char*, const std::string&>{"f1.bin", f1}, {"f2.bin", f2}, {"f3.bin", f3},
+                                 {"sub/f4.bin", f4}})
+        drive.mtools("mcopy", 0, "'" + drive.pc_file("part.bin", content) + "' ::/src/" + name);
+    drive.mtools("mcopy", 2,
+                 "'" + drive.pc_file("filler.bin", std::string((free_on(fs, 2) - 8) * 512, 'f')) + "' ::/filler.bin");
+    ASSERT_EQ(8u, free_on(fs, 2));
+
+    fs.SetLastErrorString("earlier");
+    EXPECT_FALSE(fs.CopyFolderInternal("/0/src", "/2/src", false));
+    EXPECT_EQ(ERR_NO_SPACE, fs.GetLastErrorCode());
+    EXPECT_EQ("Could not copy everything in \"/0/src\". Not copied:\n/0/src/f2.bin: not enough space on the floppy",
+              fs.GetLastErrorString());
+    std::vector<FILEINFO> copied;
+    ASSERT_TRUE(fs.ReadDirectory("/2/src", copied, false));
+    EXPECT_EQ((std::vector<std::string>{"../", "sub/", "f1.bin", "f3.bin"}), names_of(copied)) << "no 0-byte f2.bin";
+    EXPECT_TRUE(f1 == drive.read_back(2, "/src/f1.bin"));
+    EXPECT_TRUE(f3 == drive.read_back(2, "/src/f3.bin"));
+    EXPECT_TRUE(f4 == drive.read_back(2, "/src/sub/f4.bin"));
+    EXPECT_EQ(1u, fs.GetFreeSpace());
+    EXPECT_EQ(std::vector<std::string>{}, drive.fsck(2));
+}
+
+TEST_F(Copies, AFolderCopyNamesWhatItLeftOut) {
+    // /0/tree: keep.txt, the folder sub with three files, a damaged file, a
+    // file too big for floppy 1 and ok.txt. /1/tree holds keep.txt and a
+    // file named sub.
+    drive.mtools("mmd", 0, "::/tree ::/tree/sub");
+    drive.mtools("mcopy", 0, "'" + drive.pc_file("keep.txt", "new keep") + "' ::/tree/keep.txt");
+    for (const char* name : {"s1.txt", "s2.txt", "s3.txt"})
+        drive.mtools("mcopy", 0, "'" + drive.pc_file(name, name) + "' ::/tree/sub/" + name);
+    drive.mtools("mcopy", 0, "'" + drive.pc_file("bad.bin", std::string(1024, 'd')) + "' ::/tree/bad.bin");
+    drive.mtools("mcopy", 0, "'" + drive.pc_file("big.bin", std::string(20 * 512, 'b')) + "' ::/tree/big.bin");
+    drive.mtools("mcopy", 0, "'" + drive.pc_file("ok.txt", "ok") + "' ::/tree/ok.txt");
+    drive.mtools("mmd", 1, "::/tree");
+    drive.mtools("mcopy", 1, "'" + drive.pc_file("keep.txt", "old keep") + "' ::/tree/keep.txt");
+    drive.mtools("mcopy", 1, "'" + drive.pc_file("sub", "a file") + "' ::/tree/sub");
+    // bad.bin's chain ends after its first cluster, short of its size.
+    FIL f;
+    ASSERT_TRUE(fs.OpenFile("/0/tree/bad.bin", f, FA_READ));
+    const DWORD first = f.sclust;
+    fs.CloseFile(f);
+    for (uint64_t fat : {1u, 10u})
+        fixtures::set_fat12_entry(drive.image(), (drive.start_sector(0) + fat) * 512ull, first, 0xFFF);
+    drive.mtools("mcopy", 1,
+                 "'" + drive.pc_file("filler.bin", std::string((free_on(fs, 1) - 10) * 512, 'f')) + "' ::/filler.bin");
+
+    for (bool overwrite : {false, true}) {
+        fs.SetLastErrorString("earlier");
+        EXPECT_FALSE(fs.CopyFolderInternal("/0/tree", "/1/tree", overwrite)) << overwrite;
+        EXPECT_EQ(ERR_FOLDER_BLOCKED, fs.GetLastErrorCode()) << "the first failure's code";
+        EXPECT_EQ("Could not copy everything in \"/0/tree\". Not copied:\n"
+                  "/0/tree/sub: a file of that name is in the way\n"
+                  "/0/tree/bad.bin: it could not be read\n"
+                  "/0/tree/big.bin: not enough space on the floppy",
+                  fs.GetLastErrorString())
+            << overwrite << ": keep.txt is skipped without overwrite, and that is no failure";
+        EXPECT_EQ(overwrite ? "new keep" : "old keep", drive.read_back(1, "/tree/keep.txt"));
+        EXPECT_EQ("a file", drive.read_back(1, "/tree/sub")) << "the file in the way stays";
+        EXPECT_EQ("ok", drive.read_back(1, "/tree/ok.txt"));
+        std::vector<FILEINFO> copied;
+        ASSERT_TRUE(fs.ReadDirectory("/1/tree", copied, false));
+        EXPECT_EQ((std::vector<std::string>{"../", "keep.txt", "sub", "ok.txt"}), names_of(copied));
+    }
+
+    // A file where the copy itself must go: the question to overwrite
+    // first, then a code of its own; nothing copied and no text.
+    for (bool overwrite : {false, true}) {
+        fs.SetLastErrorString("earlier");
+        EXPECT_FALSE(fs.CopyFolderInternal("/0/tree/sub", "/1/tree/sub", overwrite));
+        EXPECT_EQ(overwrite ? ERR_FOLDER_BLOCKED : ERR_TARGET_EXISTS, fs.GetLastErrorCode());
+        EXPECT_EQ("earlier", fs.GetLastErrorString());
+    }
+
+    // Ten entries by name at most, then how many more.
+    drive.mtools("mmd", 0, "::/many");
+    for (int i = 0; i < 13; ++i)
+        drive.mtools("mcopy", 0, "'" + drive.pc_file("m.txt", "m") + "' ::/many/m" + std::to_string(i) + ".txt");
+    drive.mtools("mmd", 1, "::/many");
+    drive.mtools("mcopy", 1, "'" + drive.pc_file("rest.bin", std::string(free_on(fs, 1) * 512, 'r')) + "' ::/rest.bin");
+    ASSERT_EQ(0u, free_on(fs, 1));
+    EXPECT_FALSE(fs.CopyFolderInternal("/0/many", "/1/many", false));
+    EXPECT_EQ(ERR_NO_SPACE, fs.GetLastErrorCode());
+    std::string expected = "Could not copy everything in \"/0/many\". Not copied:";
+    for (int i = 0; i < 10; ++i) expected += "\n/0/many/m" + std::to_string(i) + ".txt: not enough space on the floppy";
+    EXPECT_EQ(expected + "\nand 3 more", fs.GetLastErrorString());
+    EXPECT_EQ(std::vector<std::string>{}, drive.fsck(1));
+}
+
 TEST(CopySpace, ReplacingAFileCountsTheClustersOfTheFloppy) {
     // 720 KB floppies have clusters of two sectors. Replacing a 100-byte
     // file with the free space plus its one cluster fits exactly.
