@@ -304,9 +304,10 @@ void DlgBulkCopy::DoBulkCopy() {
                 break;
             }
             // No room, or another failure: nothing of the attempt stays. What
-            // lay there before stays unless the attempt had replaced it.
+            // lay there before stays unless the attempt had replaced it. A
+            // copy refused before it made its file has left nothing.
             const bool replaced = old_size >= 0 && size_of(fs, name) != old_size;
-            if (!existed || replaced) fs->Delete(name);
+            if ((!existed || replaced) && fs->CheckFileExists(name)) fs->Delete(name);
             if (cur < count - 1) {
                 ++cur;
                 fs->ChangeDirectory(floppy_root(cur));

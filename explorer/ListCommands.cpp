@@ -148,7 +148,7 @@ void wxListBrowser::Paste() {
                 }
             } else {
                 error_box(failure_text(*fs, own_failure), this);
-                if (!dest_was_there) fs->Delete(dest);
+                if (!dest_was_there && (fs->IsDirectory(dest) || fs->CheckFileExists(dest))) fs->Delete(dest);
                 continue;
             }
         }
