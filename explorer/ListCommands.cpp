@@ -222,31 +222,44 @@ void wxListBrowser::FormatSelectedFloppy() {
 void wxListBrowser::OnEndLabelEdit(wxListEvent& event) {
     if (event.IsEditCancelled()) return;  // Escape: nothing, whatever the label says
     if (!RestorePlace(false)) return;
-    std::vector<FILEINFO> selected;
-    GetSelectedEntries(selected);
-    if (selected.empty()) {
+    // The entry is the one whose label was edited: a click that ends the
+    // edit may already have moved the selection to another row.
+    const long row = event.GetIndex();
+    if (row < 0 || row >= static_cast<long>(listing.size())) {
         error_box("No file selected", this);
         return;
     }
-    const std::string& old_name = selected[0].name;
+    const FILEINFO entry = listing[row];
+    const wxString typed = event.GetLabel();
+    // The row shows the name as the toolkit can; a label left as shown is
+    // no new name, also where the shown form stands in for bytes that have
+    // no meaning in the code page.
+    if (typed.empty() || typed == wx_from_system(entry.name)) return;
     std::string label;
-    bool convertible = system_from_wx(event.GetLabel(), label);
-    if (convertible && (label.empty() || label == old_name)) return;
-    // The floppies are named by their numbers and ".." is no entry of its own.
-    if (!convertible || fs->GetPath() == "/" || is_dot_entry(selected[0])) {
+    bool convertible = system_from_wx(typed, label);
+    if (convertible && label == entry.name) return;
+    // The floppies are named by their numbers, ".." is no entry of its own,
+    // and a new name is a name: it never moves the entry into a folder.
+    bool separator = typed.find('/') != wxString::npos || typed.find('\\') != wxString::npos;
+    if (!convertible || separator || current_path == "/" || is_dot_entry(entry)) {
         event.Veto();
         error_box("Could not rename file", this);
         return;
     }
     std::string in_floppy = fs->GetInFloppyPath();
-    if (!fs->Rename(old_name, in_floppy + "/" + label)) {
+    if (!fs->Rename(entry.name, in_floppy + "/" + label)) {
         error_box("Could not rename file", this);  // the row keeps the typed text
         return;
     }
-    // The list is read anew; the control must not write the label into a row
-    // of the new list.
-    event.Veto();
-    Navigate(".");
+    // The list is read anew once the toolkit has finished with the edit: it
+    // is still taking the edit down while this runs, and the rows must stay
+    // as they are until it has. By then the window may be on its way out or
+    // showing another folder, which needs no re-read.
+    const std::string folder = current_path;
+    CallAfter([this, folder] {
+        if (IsBeingDeleted() || current_path != folder) return;
+        Navigate(".");
+    });
 }
 
 void wxListBrowser::OnKeyDown(wxKeyEvent& event) {

@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "commands_support.h"
+#include "drive_folder.h"
 
 namespace {
 
@@ -26,6 +27,81 @@ protected:
         choose("E");
         finish_fill();
     }
+
+    // Input through the X server, as a user gives it: xdotool with args.
+    static void x_input(const std::string& args) { EXPECT_EQ(0, fixtures::run("xdotool " + args)) << args; }
+
+    // Brings the window up and waits until it is on the screen, so that the
+    // pointer and the keys meet it as it is now.
+    static void raise(wxWindow* window) {
+        wxGetTopLevelParent(window)->Raise();
+        EXPECT_TRUE(pump_until([&] { return window->IsShownOnScreen(); })) << "the window is not shown";
+    }
+
+    // Moves the pointer to a point of a window's client area, then clicks the
+    // left button there; keys (such as "ctrl") are held down meanwhile.
+    static void left_click(wxWindow* window, wxPoint at, const std::string& held = "") {
+        raise(window);
+        const wxPoint screen = window->ClientToScreen(at);
+        std::string click = "click 1";
+        if (!held.empty()) click = "keydown " + held + " click 1 keyup " + held;
+        x_input("mousemove " + std::to_string(screen.x) + " " + std::to_string(screen.y) + " " + click);
+    }
+
+    // Gives the list browser the keyboard, with the pointer resting on it.
+    void focus_list() {
+        raise(browser());
+        const wxPoint screen = browser()->ClientToScreen(wxPoint(browser()->GetClientSize().x / 2, 4));
+        x_input("mousemove " + std::to_string(screen.x) + " " + std::to_string(screen.y));
+        browser()->SetFocus();
+        EXPECT_TRUE(pump_until([&] { return browser()->HasFocus(); })) << "the list did not take the keyboard";
+    }
+
+    // A point inside row i of the list browser, near the start of its name.
+    wxPoint row_point(long row) {
+        wxRect rect;
+        browser()->GetItemRect(row, rect);
+        return wxPoint(rect.x + 10, rect.y + rect.height / 2);
+    }
+    // A point of the list browser where no row lies.
+    wxPoint empty_space() { return wxPoint(browser()->GetClientSize().x - 20, browser()->GetClientSize().y - 20); }
+
+    // Starts the label edit of the selected row with F2 and, unless text is
+    // empty, types text over the name.
+    void start_edit(const std::string& text) {
+        focus_list();
+        x_input("key F2");
+        ASSERT_TRUE(pump_until([&] { return browser()->GetEditControl() != nullptr; })) << "F2 started no edit";
+        if (text.empty()) return;
+        x_input("key ctrl+a");
+        x_input("type --delay 10 '" + text + "'");
+        EXPECT_TRUE(pump_until([&] {
+            wxTextCtrl* edit = browser()->GetEditControl();
+            return edit && u8(edit->GetValue()) == text;
+        })) << "the edit does not hold " << text;
+    }
+    // Waits until the label edit has ended.
+    void edit_ended() {
+        EXPECT_TRUE(pump_until([&] { return browser()->GetEditControl() == nullptr; })) << "the edit goes on";
+    }
+
+    // Marks the rows shown now, so that a re-read is told by rows without
+    // the mark.
+    void mark_rows() {
+        for (long i = 0; i < browser()->GetItemCount(); ++i) browser()->SetItemData(i, kMark);
+    }
+    bool rows_marked() {
+        for (long i = 0; i < browser()->GetItemCount(); ++i)
+            if (browser()->GetItemData(i) == kMark) return true;
+        return false;
+    }
+    // Waits until the marked rows have been read anew and the fill has ended.
+    void reread() {
+        EXPECT_TRUE(pump_until([&] { return !rows_marked(); })) << "the list was not read again";
+        finish_fill();
+    }
+
+    static constexpr wxUIntPtr kMark = 0x5eed;
 };
 
 TEST_F(Commands, PastingWhereTheEntriesLieIsRefused) {
@@ -276,14 +352,27 @@ TEST_F(Commands, RenamingByTheLabel) {
     end_edit("");
     end_edit("escaped.txt", true);
     EXPECT_EQ((Lines{"a.txt", "d/"}), floppy_names(1, ""));
+    mark_rows();
     end_edit("b.txt");
-    finish_fill();
+    reread();
     EXPECT_EQ((Lines{"d", "b.txt"}), row_names()) << "the new name takes a new place in the folder";
     EXPECT_EQ("a", read_back(1, "b.txt"));
+    // A new name is a name: one with a separator would move the entry into
+    // a folder.
+    for (const char* moving : {"d/moved.txt", "d\\moved.txt", "/moved.txt", "../moved.txt"}) {
+        SCOPED_TRACE(moving);
+        select_names({"b.txt"});
+        wxTEST_DIALOG(end_edit(moving), ExpectBox(wxOK, "Could not rename file", "Error", wxICON_ERROR));
+        EXPECT_EQ((Lines{"b.txt", "d/"}), floppy_names(1, ""));
+        EXPECT_EQ((Lines{"x.txt"}), floppy_names(1, "d"));
+    }
     // In a folder the new name is a path from the floppy's root.
     go("/1/d");
     select_names({"x.txt"});
+    mark_rows();
     end_edit("y.txt");
+    reread();
+    EXPECT_EQ((Lines{"..", "y.txt"}), row_names());
     EXPECT_EQ((Lines{"y.txt"}), floppy_names(1, "d"));
     // A name in use already.
     put(1, "d/z.txt", "z");
@@ -305,6 +394,127 @@ TEST_F(Commands, RenamingByTheLabel) {
     ASSERT_TRUE(browser()->GetEditControl());
     EXPECT_EQ("d", u8(browser()->GetEditControl()->GetValue()));
     browser()->EndEditLabel(true);
+}
+
+// Each way a user ends a label edit: a.txt of a, b.txt and c.txt gets zzz.txt
+// typed over its name. Whatever the edit's end does to the selection and the
+// focus, the entry renamed is the one edited, and the list is read again
+// once the toolkit has finished with the edit.
+TEST_F(Commands, ARenameEndedAnyWayRenamesTheEditedEntryAndReadsTheListAgain) {
+    enum class End { enter, escape, other_row, path_box, empty_space };
+    struct Case {
+        const char* how;
+        End end;
+        bool renamed;
+    };
+    const Case cases[] = {
+        {"Enter", End::enter, true},
+        {"Escape cancels the edit", End::escape, false},
+        {"a click on the row of c.txt, which moves the selection there", End::other_row, true},
+        {"a click on the path box, which takes the focus", End::path_box, true},
+        {"a click in the list where no row lies", End::empty_space, true},
+    };
+    prepare("E.img", 5, kFloppy720);
+    for (int n = 0; n < 5; ++n)
+        for (const char* name : {"a.txt", "b.txt", "c.txt"}) put(n, name, std::string("content of ") + name);
+    start();
+    choose("E");
+    int floppy = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.how);
+        const int n = floppy++;
+        go("/" + std::to_string(n));
+        ASSERT_EQ((Lines{"a.txt", "b.txt", "c.txt"}), row_names());
+        select_names({"a.txt"});
+        start_edit("zzz.txt");
+        mark_rows();
+        switch (c.end) {
+        case End::enter: x_input("key Return"); break;
+        case End::escape: x_input("key Escape"); break;
+        case End::other_row: left_click(browser(), row_point(2)); break;
+        case End::path_box: left_click(path_box(), wxPoint(path_box()->GetClientSize().x / 2, 5)); break;
+        case End::empty_space: left_click(browser(), empty_space()); break;
+        }
+        edit_ended();
+        if (c.renamed) {
+            reread();
+            EXPECT_EQ((Lines{"b.txt", "c.txt", "zzz.txt"}), floppy_names(n, ""));
+            EXPECT_EQ("content of a.txt", read_back(n, "zzz.txt"));
+            EXPECT_EQ("content of c.txt", read_back(n, "c.txt"));
+            EXPECT_EQ((Lines{"b.txt", "c.txt", "zzz.txt"}), row_names()) << "the list shows the folder as it is now";
+        } else {
+            pump_events(std::chrono::milliseconds(0));
+            EXPECT_TRUE(rows_marked()) << "nothing to read again";
+            EXPECT_EQ((Lines{"a.txt", "b.txt", "c.txt"}), floppy_names(n, ""));
+            EXPECT_EQ((Lines{"a.txt", "b.txt", "c.txt"}), row_names());
+        }
+        EXPECT_EQ("/" + std::to_string(n), current_path());
+        // The window still answers: the next command works in it.
+        select_names({"b.txt"});
+        press('C', true);
+        ASSERT_EQ(1u, clipboard().size());
+        EXPECT_EQ("b.txt", clipboard()[0].name);
+    }
+}
+
+// The list is read again after a rename once the toolkit is done with the
+// edit; by then the list may show another folder, or the window may be gone.
+TEST_F(Commands, TheReReadAfterARenameIsLeftOutWhenTheFolderOrTheWindowHasGone) {
+    open_four();
+    put(1, "a.txt", "a");
+    put(2, "b.txt", "b");
+    go("/1");
+    select_names({"a.txt"});
+    end_edit("c.txt");
+    go("/2");
+    mark_rows();
+    pump_events(std::chrono::milliseconds(0));
+    EXPECT_TRUE(rows_marked()) << "the folder now on show is not read again";
+    EXPECT_EQ("/2", current_path());
+    EXPECT_EQ(Lines{"b.txt"}, row_names());
+    EXPECT_EQ("a", read_back(1, "c.txt"));
+    // The window closed right after the edit.
+    select_names({"b.txt"});
+    end_edit("d.txt");
+    frame->Destroy();
+    wxTheApp->ProcessIdle();
+    frame = nullptr;
+    pump_events(std::chrono::milliseconds(0));
+    EXPECT_EQ("b", read_back(2, "d.txt"));
+}
+
+// A floppy name with a byte that has no meaning in the library's code page
+// (written by a Western PC: CAF and E acute in cp850) shows as a stand-in;
+// an edit that leaves the stand-in as it is renames nothing.
+TEST_F(Commands, AnEditThatKeepsTheShownStandInRenamesNothing) {
+    prepare("E.img", 1, kFloppy720);
+    put(0, "CAFE.TXT", "cafe");
+    const std::string image = folder.file("E.img");
+    const std::string at = mtools_image("E.img", 0);
+    const uint64_t offset = std::stoull(at.substr(at.find("@@") + 2));
+    // The name's fourth letter becomes the byte 0x90; the root folder lies
+    // in the floppy's first 16 KiB.
+    auto find_entry = [&](uint8_t fourth) {
+        std::vector<uint8_t> bytes = fixtures::read_bytes(image, offset, 16384);
+        const std::vector<uint8_t> entry{'C', 'A', 'F', fourth, ' ', ' ', ' ', ' ', 'T', 'X', 'T'};
+        auto found = std::search(bytes.begin(), bytes.end(), entry.begin(), entry.end());
+        return found == bytes.end() ? int64_t(-1) : int64_t(found - bytes.begin());
+    };
+    const int64_t entry = find_entry('E');
+    ASSERT_NE(-1, entry) << "mcopy wrote no short name CAFE.TXT";
+    fixtures::write_bytes(image, offset + entry + 3, {0x90});
+    start();
+    choose("E");
+    go("/0");
+    ASSERT_EQ(Lines{"CAF%90.TXT"}, row_names());
+    select_names({"CAF%90.TXT"});
+    start_edit("");
+    x_input("key Return");
+    edit_ended();
+    pump_events(std::chrono::milliseconds(0));
+    EXPECT_EQ(entry, find_entry(0x90)) << "the entry keeps its own name";
+    finish_fill();
+    EXPECT_EQ(Lines{"CAF%90.TXT"}, row_names());
 }
 
 TEST_F(Commands, NewFolderTakesTheFirstFreeName) {
