@@ -208,11 +208,15 @@ void wxListBrowser::CopySelectedToDisk() {
     }
 }
 
-void wxListBrowser::FormatSelectedFloppy() {
-    if (!ask("Are you sure want to format selected floppy? All data will be erased", "Format floppy", this)) return;
-    std::vector<FILEINFO> selected = CommandEntries();
-    if (selected.empty() || fs->GetPath() != "/") return;
-    unsigned long long n = StrToU64(selected[0].name, 10);
+void wxListBrowser::FormatFloppy(long row) {
+    // The floppy is the row's own entry, whatever else is selected.
+    if (row < 0 || row >= static_cast<long>(listing.size()) || current_path != "/") return;
+    const std::string name = listing[row].name;
+    if (!ask("Are you sure want to format selected floppy? All data will be erased (floppy " + wx_from_system(name) +
+                 ")",
+             "Format floppy", this))
+        return;
+    unsigned long long n = StrToU64(name, 10);
     char label[32];
     std::snprintf(label, sizeof label, "FLOPPY%d", static_cast<int>(n));
     if (!fs->FormatPartition(static_cast<int>(n), false, label))
@@ -358,19 +362,27 @@ void wxListBrowser::OnContextMenu(wxContextMenuEvent& event) {
             list->CallAfter([list = list] { list->context_menu_handled = false; });
         }
     } unmark{this};
-    // A menu key gives no position: the menu is then about the selection.
+    // A menu key gives no position: the menu is then about the selection,
+    // and its row is the focused one.
+    long row;
     bool on_item;
     if (event.GetPosition() == wxDefaultPosition) {
         on_item = GetSelectedItemCount() > 0;
+        row = GetNextItem(-1, wxLIST_NEXT_ALL, wxLIST_STATE_FOCUSED);
+        if (row == -1) row = GetNextItem(-1, wxLIST_NEXT_ALL, wxLIST_STATE_SELECTED);
     } else {
-        on_item = list_row_at(this, event.GetPosition()) != -1;
+        row = list_row_at(this, event.GetPosition());
+        on_item = row != -1;
     }
     wxMenu* menu = on_item ? MakeItemMenu() : MakeBackgroundMenu();
     if (!menu) {
         event.Skip();
         return;
     }
+    // The menu's commands are handled before it closes.
+    menu_row = on_item ? row : -1;
     ShowPopup(menu);
+    menu_row = -1;
 }
 
 void wxListBrowser::OnPopupMenu(wxCommandEvent& event) {
@@ -399,7 +411,7 @@ void wxListBrowser::OnPopupMenu(wxCommandEvent& event) {
     } else if (id == ID_POPUP_PASTE) {
         Paste();
     } else if (id == ID_POPUP_FORMAT_FLOPPY) {
-        if (at_root) FormatSelectedFloppy();
+        if (at_root) FormatFloppy(menu_row);
     }
     // The folder on show, read again; a command's own re-read may have
     // started a fill, so the library's path is not asked.

@@ -527,23 +527,70 @@ TEST_F(Commands, NewFolderTakesTheFirstFreeName) {
     EXPECT_EQ((Lines{"new_dir", "new_dir_0", "new_dir_1"}), row_names()) << "the menu reads the list again";
 }
 
-TEST_F(Commands, FormatFloppyTwelveGetsItsLabelAndAnEmptyFileSystem) {
+// "Format floppy" formats the floppy whose row the menu was opened on, not the
+// first of the selection, and names it in the question.
+TEST_F(Commands, FormatFloppyWipesTheFloppyRightClickedAndGivesItsLabel) {
     prepare("E.img", 13, kFloppy720);
-    put(12, "a.txt", "a", "E.img");
+    for (int n : {3, 5, 11, 12}) put(n, "keep.txt", "floppy " + std::to_string(n));
     mtools("E.img", "mmd", 12, "::/d");
-    put(11, "keep.txt", "k");
     start();
     choose("E");
     go("/");
+    MenuSpy spy(browser());
+    auto question = [](const char* floppy, int answer) {
+        return ExpectBox(answer,
+                         std::string("Are you sure want to format selected floppy? All data will be erased (floppy ") +
+                             floppy + ")",
+                         "Format floppy", wxYES_NO | wxICON_EXCLAMATION);
+    };
+    // Floppy 3 clicked, floppy 5 added with Ctrl, the menu opened on 5.
+    left_click(browser(), row_point(3));
+    ASSERT_TRUE(pump_until([&] { return browser()->GetSelectedItemCount() == 1; }));
+    left_click(browser(), row_point(5), "ctrl");
+    ASSERT_TRUE(pump_until([&] { return browser()->GetSelectedItemCount() == 2; }));
+    ASSERT_EQ((Lines{"3", "5"}), [&] {
+        std::vector<FILEINFO> selected;
+        browser()->GetSelectedEntries(selected);
+        Lines names;
+        for (const FILEINFO& e : selected) names.push_back(e.name);
+        return names;
+    }());
+    spy.choose(wxListBrowser::ID_POPUP_FORMAT_FLOPPY);
+    wxTEST_DIALOG(right_click(browser(), row_point(5), spy), question("5", wxNO));
+    ASSERT_EQ(1u, spy.menus.size());
+    EXPECT_EQ((Lines{"Copy to disk", "-", "Format floppy"}), spy.menus[0]);
+    EXPECT_EQ((Lines{"keep.txt"}), floppy_names(5, "")) << "No formats nothing";
+    finish_fill();
+    select_names({"3", "5"});  // the menu read the list again
+    spy.choose(wxListBrowser::ID_POPUP_FORMAT_FLOPPY);
+    wxTEST_DIALOG(right_click(browser(), row_point(5), spy), question("5", wxYES));
+    EXPECT_EQ(Lines{}, floppy_names(5, ""));
+    EXPECT_EQ((Lines{"keep.txt"}), floppy_names(3, "")) << "the first of the selection is kept";
+    EXPECT_EQ("floppy 3", read_back(3, "keep.txt"));
+
+    // With the menu key the menu is about the focused row: floppy 3 clicked,
+    // then floppy 11 added with Ctrl, which takes the focus.
+    finish_fill();
+    left_click(browser(), row_point(3));
+    ASSERT_TRUE(pump_until([&] { return browser()->GetSelectedItemCount() == 1; }));
+    left_click(browser(), row_point(11), "ctrl");
+    ASSERT_TRUE(pump_until([&] { return browser()->GetSelectedItemCount() == 2; }));
+    focus_list();
+    const size_t menus = spy.menus.size();
+    auto menu_key = [&] {
+        x_input("key Menu");
+        EXPECT_TRUE(pump_until([&] { return spy.menus.size() > menus; })) << "the menu key opened no menu";
+    };
+    spy.choose(wxListBrowser::ID_POPUP_FORMAT_FLOPPY);
+    wxTEST_DIALOG(menu_key(), question("11", wxNO));
+    EXPECT_EQ((Lines{"keep.txt"}), floppy_names(11, ""));
+
+    // Floppy 12 gets the label FLOPPY12 and an empty file system; its
+    // neighbour is left alone.
+    finish_fill();
     select_names({"12"});
-    wxTEST_DIALOG(popup(wxListBrowser::ID_POPUP_FORMAT_FLOPPY),
-                  ExpectBox(wxNO, "Are you sure want to format selected floppy? All data will be erased",
-                            "Format floppy", wxYES_NO | wxICON_EXCLAMATION));
-    EXPECT_EQ((Lines{"a.txt", "d/"}), floppy_names(12, ""));
-    select_names({"12"});  // the menu read the list again
-    wxTEST_DIALOG(popup(wxListBrowser::ID_POPUP_FORMAT_FLOPPY),
-                  ExpectBox(wxYES, "Are you sure want to format selected floppy? All data will be erased",
-                            "Format floppy", wxYES_NO | wxICON_EXCLAMATION));
+    spy.choose(wxListBrowser::ID_POPUP_FORMAT_FLOPPY);
+    wxTEST_DIALOG(right_click(browser(), row_point(12), spy), question("12", wxYES));
     EXPECT_EQ(Lines{}, floppy_names(12, ""));
     std::string label = mtools("E.img", "mlabel", 12, "-s ::");
     EXPECT_EQ(" Volume label is FLOPPY12   \n", label);
@@ -551,6 +598,12 @@ TEST_F(Commands, FormatFloppyTwelveGetsItsLabelAndAnEmptyFileSystem) {
     finish_fill();
     go("/12");
     EXPECT_EQ(Lines{}, row_names()) << "the explorer sees the new, empty floppy";
+
+    // The command with no menu open on a row formats nothing and asks nothing.
+    go("/");
+    select_names({"11"});
+    popup(wxListBrowser::ID_POPUP_FORMAT_FLOPPY);
+    EXPECT_EQ((Lines{"keep.txt"}), floppy_names(11, ""));
 }
 
 TEST_F(Commands, ACutOnOneDriveIsNotPastedOnAnotherOpenedAfterIt) {
