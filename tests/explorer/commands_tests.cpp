@@ -156,25 +156,69 @@ TEST_F(Commands, ACutPastedOntoItselfByAnotherSpellingKeepsTheFile) {
     EXPECT_EQ("b", read_back(3, "Long folder name/b.txt"));
 }
 
-TEST_F(Commands, TheOverwriteQuestionAfterACutNoThenYes) {
-    open_four();
-    put(0, "a.txt", "moving");
-    put(1, "a.txt", "in the way");
-    go("/0");
-    select_names({"a.txt"});
-    press('X', true);
-    go("/1");
-    const std::string question = "File \"/0/a.txt\" already exists. Do you want to overwrite it?";
-    wxTEST_DIALOG(press('V', true), ExpectBox(wxNO, question, "Warning", wxYES_NO | wxICON_EXCLAMATION));
-    EXPECT_EQ("moving", read_back(0, "a.txt")) << "No: the source stays";
-    EXPECT_EQ("in the way", read_back(1, "a.txt")) << "No: the destination is unchanged";
-    wxTEST_DIALOG(press('V', true), ExpectBox(wxYES, question, "Warning", wxYES_NO | wxICON_EXCLAMATION));
-    EXPECT_EQ("moving", read_back(1, "a.txt"));
-    EXPECT_EQ("<missing>", read_back(0, "a.txt")) << "Yes: the source is deleted after the copy";
-    finish_fill();
-    EXPECT_EQ(Lines{"a.txt"}, row_names());
+// A cut file pasted onto a file of its name: the answer to the overwrite
+// question, and whether the copy can be made, decide what is left where.
+// Each case has its own pair of floppies, source 2k and destination 2k+1.
+TEST_F(Commands, ACutPastedOntoAFileInTheWay) {
+    const std::string big = text_of_pattern(300000);
+    // A file's content in few words: the big one, or a short text as it is.
+    auto what = [&](const std::string& content) {
+        if (content == big) return std::string("the 300000 bytes");
+        return content.size() <= 64 ? content : std::to_string(content.size()) + " other bytes";
+    };
+    struct Case {
+        const char* why;
+        bool fill_destination;  // the destination floppy has no byte free
+        int answer;             // to the overwrite question
+        bool full_box;          // the copy fails for want of space
+        bool source_stays;
+        bool destination_replaced;
+    };
+    const Case cases[] = {
+        {"No: nothing is copied and nothing deleted", false, wxNO, false, true, false},
+        {"Yes: the destination is replaced, then the source deleted", false, wxYES, false, false, true},
+        {"Yes onto a full floppy: the copy fails, so the source stays", true, wxYES, true, true, false},
+    };
+    prepare("E.img", 2 * std::size(cases), kFloppy720);
+    for (size_t k = 0; k < std::size(cases); ++k) {
+        const int source = static_cast<int>(2 * k), destination = source + 1;
+        put(source, "a.txt", big);
+        put(destination, "a.txt", "small");
+        if (cases[k].fill_destination) {
+            put(destination, "fill.bin", text_of_pattern(mtools_free_bytes("E.img", destination), 2));
+            ASSERT_EQ(0u, mtools_free_bytes("E.img", destination));
+        }
+    }
+    start();
+    choose("E");
+    for (size_t k = 0; k < std::size(cases); ++k) {
+        const Case& c = cases[k];
+        SCOPED_TRACE(c.why);
+        const int source = static_cast<int>(2 * k), destination = source + 1;
+        go("/" + std::to_string(source));
+        select_names({"a.txt"});
+        press('X', true);
+        go("/" + std::to_string(destination));
+        const ExpectBox question(c.answer,
+                                 "File \"/" + std::to_string(source) + "/a.txt\" already exists. Do you want to overwrite it?",
+                                 "Warning", wxYES_NO | wxICON_EXCLAMATION);
+        if (c.full_box) {
+            wxTEST_DIALOG(press('V', true), question,
+                          ExpectBox(wxOK, "Not enough space to write all data to floppy", "Error", wxICON_ERROR));
+        } else {
+            wxTEST_DIALOG(press('V', true), question);
+        }
+        EXPECT_EQ(c.source_stays ? "the 300000 bytes" : "<missing>", what(read_back(source, "a.txt")));
+        EXPECT_EQ(c.destination_replaced ? "the 300000 bytes" : "small", what(read_back(destination, "a.txt")));
+        finish_fill();
+        EXPECT_EQ(c.fill_destination ? (Lines{"a.txt", "fill.bin"}) : (Lines{"a.txt"}), row_names());
+        EXPECT_TRUE(clipboard_cut());
+    }
+}
 
-    // A folder's question says "Folder": a file of the folder's name is in the way.
+// A folder's question says "Folder": a file of the folder's name is in the way.
+TEST_F(Commands, TheOverwriteQuestionForAFolderSaysFolder) {
+    open_four();
     mtools("E.img", "mmd", 0, "::/d");
     put(2, "d", "a file named d");
     go("/0");
@@ -517,14 +561,57 @@ TEST_F(Commands, AnEditThatKeepsTheShownStandInRenamesNothing) {
     EXPECT_EQ(Lines{"CAF%90.TXT"}, row_names());
 }
 
+// New folder takes new_dir, else the first free of new_dir_0 to new_dir_99;
+// with all of them taken it makes nothing and says nothing. Each case has a
+// floppy of its own.
 TEST_F(Commands, NewFolderTakesTheFirstFreeName) {
-    open_four();
-    mtools("E.img", "mmd", 1, "::/new_dir ::/new_dir_0");
-    go("/1");
-    popup(wxListBrowser::ID_POPUP_NEW_FOLDER);
-    EXPECT_EQ((Lines{"new_dir/", "new_dir_0/", "new_dir_1/"}), floppy_names(1, ""));
-    finish_fill();
-    EXPECT_EQ((Lines{"new_dir", "new_dir_0", "new_dir_1"}), row_names()) << "the menu reads the list again";
+    Lines all{"new_dir"};
+    for (int i = 0; i < 100; ++i) all.push_back("new_dir_" + std::to_string(i));
+    struct Case {
+        const char* why;
+        Lines present;
+        const char* made;  // null: none
+    };
+    const Case cases[] = {
+        {"an empty folder", {}, "new_dir"},
+        {"the numbering starts at 0", {"new_dir"}, "new_dir_0"},
+        {"the first free number, not the one after the highest", {"new_dir", "new_dir_1"}, "new_dir_0"},
+        {"the next number", {"new_dir", "new_dir_0"}, "new_dir_1"},
+        {"all 101 names taken", all, nullptr},
+    };
+    prepare("E.img", std::size(cases), kFloppy720);
+    for (size_t n = 0; n < std::size(cases); ++n) {
+        // In a folder: the root of a 720K floppy holds too few entries for
+        // 101 long names.
+        std::string names = "::/d";
+        for (const std::string& name : cases[n].present) names += " ::/d/" + name;
+        mtools("E.img", "mmd", static_cast<int>(n), names);
+    }
+    start();
+    choose("E");
+    for (size_t n = 0; n < std::size(cases); ++n) {
+        const Case& c = cases[n];
+        SCOPED_TRACE(c.why);
+        go("/" + std::to_string(n) + "/d");
+        popup(wxListBrowser::ID_POPUP_NEW_FOLDER);
+        Lines expected = c.present;
+        if (c.made) expected.push_back(c.made);
+        Lines folders;
+        for (std::string name : floppy_names(static_cast<int>(n), "d")) {
+            EXPECT_EQ('/', name.back()) << name;
+            name.pop_back();
+            folders.push_back(name);
+        }
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(expected, folders);
+        finish_fill();
+        Lines rows = row_names();
+        EXPECT_EQ(expected.size() + 1, rows.size()) << "the menu reads the list again";
+        if (c.made) {
+            EXPECT_TRUE(std::find(rows.begin(), rows.end(), c.made) != rows.end())
+                << c.made << " is not listed: " << testing::PrintToString(rows);
+        }
+    }
 }
 
 // "Format floppy" formats the floppy whose row the menu was opened on, not the
