@@ -208,11 +208,15 @@ void wxListBrowser::CopySelectedToDisk() {
     }
 }
 
-void wxListBrowser::FormatSelectedFloppy() {
-    if (!ask("Are you sure want to format selected floppy? All data will be erased", "Format floppy", this)) return;
-    std::vector<FILEINFO> selected = CommandEntries();
-    if (selected.empty() || fs->GetPath() != "/") return;
-    unsigned long long n = StrToU64(selected[0].name, 10);
+void wxListBrowser::FormatFloppy(long row) {
+    // The floppy is the row's own entry, whatever else is selected.
+    if (row < 0 || row >= static_cast<long>(listing.size()) || current_path != "/") return;
+    const std::string name = listing[row].name;
+    if (!ask("Are you sure want to format selected floppy? All data will be erased (floppy " + wx_from_system(name) +
+                 ")",
+             "Format floppy", this))
+        return;
+    unsigned long long n = StrToU64(name, 10);
     char label[32];
     std::snprintf(label, sizeof label, "FLOPPY%d", static_cast<int>(n));
     if (!fs->FormatPartition(static_cast<int>(n), false, label))
@@ -222,31 +226,44 @@ void wxListBrowser::FormatSelectedFloppy() {
 void wxListBrowser::OnEndLabelEdit(wxListEvent& event) {
     if (event.IsEditCancelled()) return;  // Escape: nothing, whatever the label says
     if (!RestorePlace(false)) return;
-    std::vector<FILEINFO> selected;
-    GetSelectedEntries(selected);
-    if (selected.empty()) {
+    // The entry is the one whose label was edited: a click that ends the
+    // edit may already have moved the selection to another row.
+    const long row = event.GetIndex();
+    if (row < 0 || row >= static_cast<long>(listing.size())) {
         error_box("No file selected", this);
         return;
     }
-    const std::string& old_name = selected[0].name;
+    const FILEINFO entry = listing[row];
+    const wxString typed = event.GetLabel();
+    // The row shows the name as the toolkit can; a label left as shown is
+    // no new name, also where the shown form stands in for bytes that have
+    // no meaning in the code page.
+    if (typed.empty() || typed == wx_from_system(entry.name)) return;
     std::string label;
-    bool convertible = system_from_wx(event.GetLabel(), label);
-    if (convertible && (label.empty() || label == old_name)) return;
-    // The floppies are named by their numbers and ".." is no entry of its own.
-    if (!convertible || fs->GetPath() == "/" || is_dot_entry(selected[0])) {
+    bool convertible = system_from_wx(typed, label);
+    if (convertible && label == entry.name) return;
+    // The floppies are named by their numbers, ".." is no entry of its own,
+    // and a new name is a name: it never moves the entry into a folder.
+    bool separator = typed.find('/') != wxString::npos || typed.find('\\') != wxString::npos;
+    if (!convertible || separator || current_path == "/" || is_dot_entry(entry)) {
         event.Veto();
         error_box("Could not rename file", this);
         return;
     }
     std::string in_floppy = fs->GetInFloppyPath();
-    if (!fs->Rename(old_name, in_floppy + "/" + label)) {
+    if (!fs->Rename(entry.name, in_floppy + "/" + label)) {
         error_box("Could not rename file", this);  // the row keeps the typed text
         return;
     }
-    // The list is read anew; the control must not write the label into a row
-    // of the new list.
-    event.Veto();
-    Navigate(".");
+    // The list is read anew once the toolkit has finished with the edit: it
+    // is still taking the edit down while this runs, and the rows must stay
+    // as they are until it has. By then the window may be on its way out or
+    // showing another folder, which needs no re-read.
+    const std::string folder = current_path;
+    CallAfter([this, folder] {
+        if (IsBeingDeleted() || current_path != folder) return;
+        Navigate(".");
+    });
 }
 
 void wxListBrowser::OnKeyDown(wxKeyEvent& event) {
@@ -345,19 +362,27 @@ void wxListBrowser::OnContextMenu(wxContextMenuEvent& event) {
             list->CallAfter([list = list] { list->context_menu_handled = false; });
         }
     } unmark{this};
-    // A menu key gives no position: the menu is then about the selection.
+    // A menu key gives no position: the menu is then about the selection,
+    // and its row is the focused one.
+    long row;
     bool on_item;
     if (event.GetPosition() == wxDefaultPosition) {
         on_item = GetSelectedItemCount() > 0;
+        row = GetNextItem(-1, wxLIST_NEXT_ALL, wxLIST_STATE_FOCUSED);
+        if (row == -1) row = GetNextItem(-1, wxLIST_NEXT_ALL, wxLIST_STATE_SELECTED);
     } else {
-        on_item = list_row_at(this, event.GetPosition()) != -1;
+        row = list_row_at(this, event.GetPosition());
+        on_item = row != -1;
     }
     wxMenu* menu = on_item ? MakeItemMenu() : MakeBackgroundMenu();
     if (!menu) {
         event.Skip();
         return;
     }
+    // The menu's commands are handled before it closes.
+    menu_row = on_item ? row : -1;
     ShowPopup(menu);
+    menu_row = -1;
 }
 
 void wxListBrowser::OnPopupMenu(wxCommandEvent& event) {
@@ -386,7 +411,7 @@ void wxListBrowser::OnPopupMenu(wxCommandEvent& event) {
     } else if (id == ID_POPUP_PASTE) {
         Paste();
     } else if (id == ID_POPUP_FORMAT_FLOPPY) {
-        if (at_root) FormatSelectedFloppy();
+        if (at_root) FormatFloppy(menu_row);
     }
     // The folder on show, read again; a command's own re-read may have
     // started a fill, so the library's path is not asked.

@@ -190,8 +190,8 @@ private:
     // Cut (cut true) or Copy: the clipboard becomes the entries a command
     // acts on, taken from the library's folder.
     void TakeClipboard(bool cut);
-    // "Format floppy": the first selected floppy, after the question.
-    void FormatSelectedFloppy();
+    // "Format floppy": the floppy of listing row row, after the question.
+    void FormatFloppy(long row);
     // The popup menus for the current state; null when a right click on the
     // background gets no menu. The caller owns the menu.
     wxMenu* MakeItemMenu();
@@ -213,4 +213,5 @@ private:
     ThreadListFill* fill_thread;        // the fill of the last Navigate, or null
     std::shared_ptr<ListFillQueue> fill_queue;  // rows on their way to the control
     bool context_menu_handled = false;  // a context-menu event of this right click got its answer
+    long menu_row = -1;                 // the row the open item menu is about; -1 when none is open
 };

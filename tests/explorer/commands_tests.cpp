@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "commands_support.h"
+#include "drive_folder.h"
 
 namespace {
 
@@ -26,6 +27,81 @@ protected:
         choose("E");
         finish_fill();
     }
+
+    // Input through the X server, as a user gives it: xdotool with args.
+    static void x_input(const std::string& args) { EXPECT_EQ(0, fixtures::run("xdotool " + args)) << args; }
+
+    // Brings the window up and waits until it is on the screen, so that the
+    // pointer and the keys meet it as it is now.
+    static void raise(wxWindow* window) {
+        wxGetTopLevelParent(window)->Raise();
+        EXPECT_TRUE(pump_until([&] { return window->IsShownOnScreen(); })) << "the window is not shown";
+    }
+
+    // Moves the pointer to a point of a window's client area, then clicks the
+    // left button there; keys (such as "ctrl") are held down meanwhile.
+    static void left_click(wxWindow* window, wxPoint at, const std::string& held = "") {
+        raise(window);
+        const wxPoint screen = window->ClientToScreen(at);
+        std::string click = "click 1";
+        if (!held.empty()) click = "keydown " + held + " click 1 keyup " + held;
+        x_input("mousemove " + std::to_string(screen.x) + " " + std::to_string(screen.y) + " " + click);
+    }
+
+    // Gives the list browser the keyboard, with the pointer resting on it.
+    void focus_list() {
+        raise(browser());
+        const wxPoint screen = browser()->ClientToScreen(wxPoint(browser()->GetClientSize().x / 2, 4));
+        x_input("mousemove " + std::to_string(screen.x) + " " + std::to_string(screen.y));
+        browser()->SetFocus();
+        EXPECT_TRUE(pump_until([&] { return browser()->HasFocus(); })) << "the list did not take the keyboard";
+    }
+
+    // A point inside row i of the list browser, near the start of its name.
+    wxPoint row_point(long row) {
+        wxRect rect;
+        browser()->GetItemRect(row, rect);
+        return wxPoint(rect.x + 10, rect.y + rect.height / 2);
+    }
+    // A point of the list browser where no row lies.
+    wxPoint empty_space() { return wxPoint(browser()->GetClientSize().x - 20, browser()->GetClientSize().y - 20); }
+
+    // Starts the label edit of the selected row with F2 and, unless text is
+    // empty, types text over the name.
+    void start_edit(const std::string& text) {
+        focus_list();
+        x_input("key F2");
+        ASSERT_TRUE(pump_until([&] { return browser()->GetEditControl() != nullptr; })) << "F2 started no edit";
+        if (text.empty()) return;
+        x_input("key ctrl+a");
+        x_input("type --delay 10 '" + text + "'");
+        EXPECT_TRUE(pump_until([&] {
+            wxTextCtrl* edit = browser()->GetEditControl();
+            return edit && u8(edit->GetValue()) == text;
+        })) << "the edit does not hold " << text;
+    }
+    // Waits until the label edit has ended.
+    void edit_ended() {
+        EXPECT_TRUE(pump_until([&] { return browser()->GetEditControl() == nullptr; })) << "the edit goes on";
+    }
+
+    // Marks the rows shown now, so that a re-read is told by rows without
+    // the mark.
+    void mark_rows() {
+        for (long i = 0; i < browser()->GetItemCount(); ++i) browser()->SetItemData(i, kMark);
+    }
+    bool rows_marked() {
+        for (long i = 0; i < browser()->GetItemCount(); ++i)
+            if (browser()->GetItemData(i) == kMark) return true;
+        return false;
+    }
+    // Waits until the marked rows have been read anew and the fill has ended.
+    void reread() {
+        EXPECT_TRUE(pump_until([&] { return !rows_marked(); })) << "the list was not read again";
+        finish_fill();
+    }
+
+    static constexpr wxUIntPtr kMark = 0x5eed;
 };
 
 TEST_F(Commands, PastingWhereTheEntriesLieIsRefused) {
@@ -80,25 +156,69 @@ TEST_F(Commands, ACutPastedOntoItselfByAnotherSpellingKeepsTheFile) {
     EXPECT_EQ("b", read_back(3, "Long folder name/b.txt"));
 }
 
-TEST_F(Commands, TheOverwriteQuestionAfterACutNoThenYes) {
-    open_four();
-    put(0, "a.txt", "moving");
-    put(1, "a.txt", "in the way");
-    go("/0");
-    select_names({"a.txt"});
-    press('X', true);
-    go("/1");
-    const std::string question = "File \"/0/a.txt\" already exists. Do you want to overwrite it?";
-    wxTEST_DIALOG(press('V', true), ExpectBox(wxNO, question, "Warning", wxYES_NO | wxICON_EXCLAMATION));
-    EXPECT_EQ("moving", read_back(0, "a.txt")) << "No: the source stays";
-    EXPECT_EQ("in the way", read_back(1, "a.txt")) << "No: the destination is unchanged";
-    wxTEST_DIALOG(press('V', true), ExpectBox(wxYES, question, "Warning", wxYES_NO | wxICON_EXCLAMATION));
-    EXPECT_EQ("moving", read_back(1, "a.txt"));
-    EXPECT_EQ("<missing>", read_back(0, "a.txt")) << "Yes: the source is deleted after the copy";
-    finish_fill();
-    EXPECT_EQ(Lines{"a.txt"}, row_names());
+// A cut file pasted onto a file of its name: the answer to the overwrite
+// question, and whether the copy can be made, decide what is left where.
+// Each case has its own pair of floppies, source 2k and destination 2k+1.
+TEST_F(Commands, ACutPastedOntoAFileInTheWay) {
+    const std::string big = text_of_pattern(300000);
+    // A file's content in few words: the big one, or a short text as it is.
+    auto what = [&](const std::string& content) {
+        if (content == big) return std::string("the 300000 bytes");
+        return content.size() <= 64 ? content : std::to_string(content.size()) + " other bytes";
+    };
+    struct Case {
+        const char* why;
+        bool fill_destination;  // the destination floppy has no byte free
+        int answer;             // to the overwrite question
+        bool full_box;          // the copy fails for want of space
+        bool source_stays;
+        bool destination_replaced;
+    };
+    const Case cases[] = {
+        {"No: nothing is copied and nothing deleted", false, wxNO, false, true, false},
+        {"Yes: the destination is replaced, then the source deleted", false, wxYES, false, false, true},
+        {"Yes onto a full floppy: the copy fails, so the source stays", true, wxYES, true, true, false},
+    };
+    prepare("E.img", 2 * std::size(cases), kFloppy720);
+    for (size_t k = 0; k < std::size(cases); ++k) {
+        const int source = static_cast<int>(2 * k), destination = source + 1;
+        put(source, "a.txt", big);
+        put(destination, "a.txt", "small");
+        if (cases[k].fill_destination) {
+            put(destination, "fill.bin", text_of_pattern(mtools_free_bytes("E.img", destination), 2));
+            ASSERT_EQ(0u, mtools_free_bytes("E.img", destination));
+        }
+    }
+    start();
+    choose("E");
+    for (size_t k = 0; k < std::size(cases); ++k) {
+        const Case& c = cases[k];
+        SCOPED_TRACE(c.why);
+        const int source = static_cast<int>(2 * k), destination = source + 1;
+        go("/" + std::to_string(source));
+        select_names({"a.txt"});
+        press('X', true);
+        go("/" + std::to_string(destination));
+        const ExpectBox question(c.answer,
+                                 "File \"/" + std::to_string(source) + "/a.txt\" already exists. Do you want to overwrite it?",
+                                 "Warning", wxYES_NO | wxICON_EXCLAMATION);
+        if (c.full_box) {
+            wxTEST_DIALOG(press('V', true), question,
+                          ExpectBox(wxOK, "Not enough space to write all data to floppy", "Error", wxICON_ERROR));
+        } else {
+            wxTEST_DIALOG(press('V', true), question);
+        }
+        EXPECT_EQ(c.source_stays ? "the 300000 bytes" : "<missing>", what(read_back(source, "a.txt")));
+        EXPECT_EQ(c.destination_replaced ? "the 300000 bytes" : "small", what(read_back(destination, "a.txt")));
+        finish_fill();
+        EXPECT_EQ(c.fill_destination ? (Lines{"a.txt", "fill.bin"}) : (Lines{"a.txt"}), row_names());
+        EXPECT_TRUE(clipboard_cut());
+    }
+}
 
-    // A folder's question says "Folder": a file of the folder's name is in the way.
+// A folder's question says "Folder": a file of the folder's name is in the way.
+TEST_F(Commands, TheOverwriteQuestionForAFolderSaysFolder) {
+    open_four();
     mtools("E.img", "mmd", 0, "::/d");
     put(2, "d", "a file named d");
     go("/0");
@@ -276,14 +396,27 @@ TEST_F(Commands, RenamingByTheLabel) {
     end_edit("");
     end_edit("escaped.txt", true);
     EXPECT_EQ((Lines{"a.txt", "d/"}), floppy_names(1, ""));
+    mark_rows();
     end_edit("b.txt");
-    finish_fill();
+    reread();
     EXPECT_EQ((Lines{"d", "b.txt"}), row_names()) << "the new name takes a new place in the folder";
     EXPECT_EQ("a", read_back(1, "b.txt"));
+    // A new name is a name: one with a separator would move the entry into
+    // a folder.
+    for (const char* moving : {"d/moved.txt", "d\\moved.txt", "/moved.txt", "../moved.txt"}) {
+        SCOPED_TRACE(moving);
+        select_names({"b.txt"});
+        wxTEST_DIALOG(end_edit(moving), ExpectBox(wxOK, "Could not rename file", "Error", wxICON_ERROR));
+        EXPECT_EQ((Lines{"b.txt", "d/"}), floppy_names(1, ""));
+        EXPECT_EQ((Lines{"x.txt"}), floppy_names(1, "d"));
+    }
     // In a folder the new name is a path from the floppy's root.
     go("/1/d");
     select_names({"x.txt"});
+    mark_rows();
     end_edit("y.txt");
+    reread();
+    EXPECT_EQ((Lines{"..", "y.txt"}), row_names());
     EXPECT_EQ((Lines{"y.txt"}), floppy_names(1, "d"));
     // A name in use already.
     put(1, "d/z.txt", "z");
@@ -307,33 +440,244 @@ TEST_F(Commands, RenamingByTheLabel) {
     browser()->EndEditLabel(true);
 }
 
-TEST_F(Commands, NewFolderTakesTheFirstFreeName) {
-    open_four();
-    mtools("E.img", "mmd", 1, "::/new_dir ::/new_dir_0");
-    go("/1");
-    popup(wxListBrowser::ID_POPUP_NEW_FOLDER);
-    EXPECT_EQ((Lines{"new_dir/", "new_dir_0/", "new_dir_1/"}), floppy_names(1, ""));
-    finish_fill();
-    EXPECT_EQ((Lines{"new_dir", "new_dir_0", "new_dir_1"}), row_names()) << "the menu reads the list again";
+// Each way a user ends a label edit: a.txt of a, b.txt and c.txt gets zzz.txt
+// typed over its name. Whatever the edit's end does to the selection and the
+// focus, the entry renamed is the one edited, and the list is read again
+// once the toolkit has finished with the edit.
+TEST_F(Commands, ARenameEndedAnyWayRenamesTheEditedEntryAndReadsTheListAgain) {
+    enum class End { enter, escape, other_row, path_box, empty_space };
+    struct Case {
+        const char* how;
+        End end;
+        bool renamed;
+    };
+    const Case cases[] = {
+        {"Enter", End::enter, true},
+        {"Escape cancels the edit", End::escape, false},
+        {"a click on the row of c.txt, which moves the selection there", End::other_row, true},
+        {"a click on the path box, which takes the focus", End::path_box, true},
+        {"a click in the list where no row lies", End::empty_space, true},
+    };
+    prepare("E.img", 5, kFloppy720);
+    for (int n = 0; n < 5; ++n)
+        for (const char* name : {"a.txt", "b.txt", "c.txt"}) put(n, name, std::string("content of ") + name);
+    start();
+    choose("E");
+    int floppy = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.how);
+        const int n = floppy++;
+        go("/" + std::to_string(n));
+        ASSERT_EQ((Lines{"a.txt", "b.txt", "c.txt"}), row_names());
+        select_names({"a.txt"});
+        start_edit("zzz.txt");
+        mark_rows();
+        switch (c.end) {
+        case End::enter: x_input("key Return"); break;
+        case End::escape: x_input("key Escape"); break;
+        case End::other_row: left_click(browser(), row_point(2)); break;
+        case End::path_box: left_click(path_box(), wxPoint(path_box()->GetClientSize().x / 2, 5)); break;
+        case End::empty_space: left_click(browser(), empty_space()); break;
+        }
+        edit_ended();
+        if (c.renamed) {
+            reread();
+            EXPECT_EQ((Lines{"b.txt", "c.txt", "zzz.txt"}), floppy_names(n, ""));
+            EXPECT_EQ("content of a.txt", read_back(n, "zzz.txt"));
+            EXPECT_EQ("content of c.txt", read_back(n, "c.txt"));
+            EXPECT_EQ((Lines{"b.txt", "c.txt", "zzz.txt"}), row_names()) << "the list shows the folder as it is now";
+        } else {
+            pump_events(std::chrono::milliseconds(0));
+            EXPECT_TRUE(rows_marked()) << "nothing to read again";
+            EXPECT_EQ((Lines{"a.txt", "b.txt", "c.txt"}), floppy_names(n, ""));
+            EXPECT_EQ((Lines{"a.txt", "b.txt", "c.txt"}), row_names());
+        }
+        EXPECT_EQ("/" + std::to_string(n), current_path());
+        // The window still answers: the next command works in it.
+        select_names({"b.txt"});
+        press('C', true);
+        ASSERT_EQ(1u, clipboard().size());
+        EXPECT_EQ("b.txt", clipboard()[0].name);
+    }
 }
 
-TEST_F(Commands, FormatFloppyTwelveGetsItsLabelAndAnEmptyFileSystem) {
+// The list is read again after a rename once the toolkit is done with the
+// edit; by then the list may show another folder, or the window may be gone.
+TEST_F(Commands, TheReReadAfterARenameIsLeftOutWhenTheFolderOrTheWindowHasGone) {
+    open_four();
+    put(1, "a.txt", "a");
+    put(2, "b.txt", "b");
+    go("/1");
+    select_names({"a.txt"});
+    end_edit("c.txt");
+    go("/2");
+    mark_rows();
+    pump_events(std::chrono::milliseconds(0));
+    EXPECT_TRUE(rows_marked()) << "the folder now on show is not read again";
+    EXPECT_EQ("/2", current_path());
+    EXPECT_EQ(Lines{"b.txt"}, row_names());
+    EXPECT_EQ("a", read_back(1, "c.txt"));
+    // The window closed right after the edit.
+    select_names({"b.txt"});
+    end_edit("d.txt");
+    frame->Destroy();
+    wxTheApp->ProcessIdle();
+    frame = nullptr;
+    pump_events(std::chrono::milliseconds(0));
+    EXPECT_EQ("b", read_back(2, "d.txt"));
+}
+
+// A floppy name with a byte that has no meaning in the library's code page
+// (written by a Western PC: CAF and E acute in cp850) shows as a stand-in;
+// an edit that leaves the stand-in as it is renames nothing.
+TEST_F(Commands, AnEditThatKeepsTheShownStandInRenamesNothing) {
+    prepare("E.img", 1, kFloppy720);
+    put(0, "CAFE.TXT", "cafe");
+    const std::string image = folder.file("E.img");
+    const std::string at = mtools_image("E.img", 0);
+    const uint64_t offset = std::stoull(at.substr(at.find("@@") + 2));
+    // The name's fourth letter becomes the byte 0x90; the root folder lies
+    // in the floppy's first 16 KiB.
+    auto find_entry = [&](uint8_t fourth) {
+        std::vector<uint8_t> bytes = fixtures::read_bytes(image, offset, 16384);
+        const std::vector<uint8_t> entry{'C', 'A', 'F', fourth, ' ', ' ', ' ', ' ', 'T', 'X', 'T'};
+        auto found = std::search(bytes.begin(), bytes.end(), entry.begin(), entry.end());
+        return found == bytes.end() ? int64_t(-1) : int64_t(found - bytes.begin());
+    };
+    const int64_t entry = find_entry('E');
+    ASSERT_NE(-1, entry) << "mcopy wrote no short name CAFE.TXT";
+    fixtures::write_bytes(image, offset + entry + 3, {0x90});
+    start();
+    choose("E");
+    go("/0");
+    ASSERT_EQ(Lines{"CAF%90.TXT"}, row_names());
+    select_names({"CAF%90.TXT"});
+    start_edit("");
+    x_input("key Return");
+    edit_ended();
+    pump_events(std::chrono::milliseconds(0));
+    EXPECT_EQ(entry, find_entry(0x90)) << "the entry keeps its own name";
+    finish_fill();
+    EXPECT_EQ(Lines{"CAF%90.TXT"}, row_names());
+}
+
+// New folder takes new_dir, else the first free of new_dir_0 to new_dir_99;
+// with all of them taken it makes nothing and says nothing. Each case has a
+// floppy of its own.
+TEST_F(Commands, NewFolderTakesTheFirstFreeName) {
+    Lines all{"new_dir"};
+    for (int i = 0; i < 100; ++i) all.push_back("new_dir_" + std::to_string(i));
+    struct Case {
+        const char* why;
+        Lines present;
+        const char* made;  // null: none
+    };
+    const Case cases[] = {
+        {"an empty folder", {}, "new_dir"},
+        {"the numbering starts at 0", {"new_dir"}, "new_dir_0"},
+        {"the first free number, not the one after the highest", {"new_dir", "new_dir_1"}, "new_dir_0"},
+        {"the next number", {"new_dir", "new_dir_0"}, "new_dir_1"},
+        {"all 101 names taken", all, nullptr},
+    };
+    prepare("E.img", std::size(cases), kFloppy720);
+    for (size_t n = 0; n < std::size(cases); ++n) {
+        // In a folder: the root of a 720K floppy holds too few entries for
+        // 101 long names.
+        std::string names = "::/d";
+        for (const std::string& name : cases[n].present) names += " ::/d/" + name;
+        mtools("E.img", "mmd", static_cast<int>(n), names);
+    }
+    start();
+    choose("E");
+    for (size_t n = 0; n < std::size(cases); ++n) {
+        const Case& c = cases[n];
+        SCOPED_TRACE(c.why);
+        go("/" + std::to_string(n) + "/d");
+        popup(wxListBrowser::ID_POPUP_NEW_FOLDER);
+        Lines expected = c.present;
+        if (c.made) expected.push_back(c.made);
+        Lines folders;
+        for (std::string name : floppy_names(static_cast<int>(n), "d")) {
+            EXPECT_EQ('/', name.back()) << name;
+            name.pop_back();
+            folders.push_back(name);
+        }
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(expected, folders);
+        finish_fill();
+        Lines rows = row_names();
+        EXPECT_EQ(expected.size() + 1, rows.size()) << "the menu reads the list again";
+        if (c.made) {
+            EXPECT_TRUE(std::find(rows.begin(), rows.end(), c.made) != rows.end())
+                << c.made << " is not listed: " << testing::PrintToString(rows);
+        }
+    }
+}
+
+// "Format floppy" formats the floppy whose row the menu was opened on, not the
+// first of the selection, and names it in the question.
+TEST_F(Commands, FormatFloppyWipesTheFloppyRightClickedAndGivesItsLabel) {
     prepare("E.img", 13, kFloppy720);
-    put(12, "a.txt", "a", "E.img");
+    for (int n : {3, 5, 11, 12}) put(n, "keep.txt", "floppy " + std::to_string(n));
     mtools("E.img", "mmd", 12, "::/d");
-    put(11, "keep.txt", "k");
     start();
     choose("E");
     go("/");
+    MenuSpy spy(browser());
+    auto question = [](const char* floppy, int answer) {
+        return ExpectBox(answer,
+                         std::string("Are you sure want to format selected floppy? All data will be erased (floppy ") +
+                             floppy + ")",
+                         "Format floppy", wxYES_NO | wxICON_EXCLAMATION);
+    };
+    // Floppy 3 clicked, floppy 5 added with Ctrl, the menu opened on 5.
+    left_click(browser(), row_point(3));
+    ASSERT_TRUE(pump_until([&] { return browser()->GetSelectedItemCount() == 1; }));
+    left_click(browser(), row_point(5), "ctrl");
+    ASSERT_TRUE(pump_until([&] { return browser()->GetSelectedItemCount() == 2; }));
+    ASSERT_EQ((Lines{"3", "5"}), [&] {
+        std::vector<FILEINFO> selected;
+        browser()->GetSelectedEntries(selected);
+        Lines names;
+        for (const FILEINFO& e : selected) names.push_back(e.name);
+        return names;
+    }());
+    spy.choose(wxListBrowser::ID_POPUP_FORMAT_FLOPPY);
+    wxTEST_DIALOG(right_click(browser(), row_point(5), spy), question("5", wxNO));
+    ASSERT_EQ(1u, spy.menus.size());
+    EXPECT_EQ((Lines{"Copy to disk", "-", "Format floppy"}), spy.menus[0]);
+    EXPECT_EQ((Lines{"keep.txt"}), floppy_names(5, "")) << "No formats nothing";
+    finish_fill();
+    select_names({"3", "5"});  // the menu read the list again
+    spy.choose(wxListBrowser::ID_POPUP_FORMAT_FLOPPY);
+    wxTEST_DIALOG(right_click(browser(), row_point(5), spy), question("5", wxYES));
+    EXPECT_EQ(Lines{}, floppy_names(5, ""));
+    EXPECT_EQ((Lines{"keep.txt"}), floppy_names(3, "")) << "the first of the selection is kept";
+    EXPECT_EQ("floppy 3", read_back(3, "keep.txt"));
+
+    // With the menu key the menu is about the focused row: floppy 3 clicked,
+    // then floppy 11 added with Ctrl, which takes the focus.
+    finish_fill();
+    left_click(browser(), row_point(3));
+    ASSERT_TRUE(pump_until([&] { return browser()->GetSelectedItemCount() == 1; }));
+    left_click(browser(), row_point(11), "ctrl");
+    ASSERT_TRUE(pump_until([&] { return browser()->GetSelectedItemCount() == 2; }));
+    focus_list();
+    const size_t menus = spy.menus.size();
+    auto menu_key = [&] {
+        x_input("key Menu");
+        EXPECT_TRUE(pump_until([&] { return spy.menus.size() > menus; })) << "the menu key opened no menu";
+    };
+    spy.choose(wxListBrowser::ID_POPUP_FORMAT_FLOPPY);
+    wxTEST_DIALOG(menu_key(), question("11", wxNO));
+    EXPECT_EQ((Lines{"keep.txt"}), floppy_names(11, ""));
+
+    // Floppy 12 gets the label FLOPPY12 and an empty file system; its
+    // neighbour is left alone.
+    finish_fill();
     select_names({"12"});
-    wxTEST_DIALOG(popup(wxListBrowser::ID_POPUP_FORMAT_FLOPPY),
-                  ExpectBox(wxNO, "Are you sure want to format selected floppy? All data will be erased",
-                            "Format floppy", wxYES_NO | wxICON_EXCLAMATION));
-    EXPECT_EQ((Lines{"a.txt", "d/"}), floppy_names(12, ""));
-    select_names({"12"});  // the menu read the list again
-    wxTEST_DIALOG(popup(wxListBrowser::ID_POPUP_FORMAT_FLOPPY),
-                  ExpectBox(wxYES, "Are you sure want to format selected floppy? All data will be erased",
-                            "Format floppy", wxYES_NO | wxICON_EXCLAMATION));
+    spy.choose(wxListBrowser::ID_POPUP_FORMAT_FLOPPY);
+    wxTEST_DIALOG(right_click(browser(), row_point(12), spy), question("12", wxYES));
     EXPECT_EQ(Lines{}, floppy_names(12, ""));
     std::string label = mtools("E.img", "mlabel", 12, "-s ::");
     EXPECT_EQ(" Volume label is FLOPPY12   \n", label);
@@ -341,6 +685,12 @@ TEST_F(Commands, FormatFloppyTwelveGetsItsLabelAndAnEmptyFileSystem) {
     finish_fill();
     go("/12");
     EXPECT_EQ(Lines{}, row_names()) << "the explorer sees the new, empty floppy";
+
+    // The command with no menu open on a row formats nothing and asks nothing.
+    go("/");
+    select_names({"11"});
+    popup(wxListBrowser::ID_POPUP_FORMAT_FLOPPY);
+    EXPECT_EQ((Lines{"keep.txt"}), floppy_names(11, ""));
 }
 
 TEST_F(Commands, ACutOnOneDriveIsNotPastedOnAnotherOpenedAfterIt) {
