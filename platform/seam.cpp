@@ -15,6 +15,8 @@ namespace {
 std::mutex g_mutex;
 std::condition_variable g_released;  // signalled when the hold ends
 bool g_holding = false;       // transfers wait until the hold ends
+unsigned g_let_through = 0;   // transfers that still pass before the hold takes them
+unsigned g_waiting = 0;       // transfers waiting in the hold
 Faults g_faults;              // the pattern in force
 bool g_failing = false;       // a pattern is in force
 unsigned g_counted = 0;       // counted transfers since fail()
@@ -56,8 +58,20 @@ void hold_transfers(bool on) {
     {
         std::lock_guard<std::mutex> lock(g_mutex);
         g_holding = on;
+        g_let_through = 0;
     }
     if (!on) g_released.notify_all();
+}
+
+void hold_transfers_after(unsigned count) {
+    std::lock_guard<std::mutex> lock(g_mutex);
+    g_holding = true;
+    g_let_through = count;
+}
+
+unsigned held_transfers() {
+    std::lock_guard<std::mutex> lock(g_mutex);
+    return g_waiting;
 }
 
 void deny_write(const std::string& file, int error) {
@@ -95,7 +109,13 @@ void reset() {
 
 bool intercept(Op op, uint64_t offset, unsigned int count, unsigned int& prefix) {
     std::unique_lock<std::mutex> lock(g_mutex);
-    g_released.wait(lock, [] { return !g_holding; });
+    if (g_holding && g_let_through > 0) {
+        --g_let_through;
+    } else if (g_holding) {
+        ++g_waiting;
+        g_released.wait(lock, [] { return !g_holding; });
+        --g_waiting;
+    }
     prefix = 0;
     if (g_logging) g_log.push_back(Transfer{op, offset, count});
     if (!g_failing || !(g_faults.ops & op)) return false;

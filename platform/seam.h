@@ -42,6 +42,13 @@ const std::vector<Transfer>& logged();
 // turned off again: a worker's first transfer holds it there, so that a test
 // can act while the worker is surely still running.
 void hold_transfers(bool on);
+// Lets the next count transfers through and then holds every later one, as
+// hold_transfers(true) does, until hold_transfers(false): a worker that is
+// under way when its hold begins.
+void hold_transfers_after(unsigned count);
+// How many transfers are waiting in the hold right now (a worker is known to
+// have reached one).
+unsigned held_transfers();
 
 // From now on, opening this file (an image of the drive folder) for writing
 // fails with error, as for a user without the right to write it. Opening it
