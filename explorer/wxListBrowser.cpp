@@ -267,11 +267,10 @@ wxThread::ExitCode ThreadListFill::Entry() {
             // drive's own sector size.
             row.third = size_str(fs->GetFreeSpace(), 512);
         } else if (report_view && !entry.is_directory) {
-            FIL file;
-            if (fs->OpenFile(entry.name, file, 1)) {
-                row.second = size_str(fs->GetFileSize(file), 1);
-                fs->CloseFile(file);
-            }
+            // The size the file's folder entry records, as the listing read
+            // it: what opening the file would give, without looking the name
+            // up in the folder once more.
+            row.second = size_str(entry.size, 1);
         }
         hand_over(std::move(row));
     }

@@ -11,6 +11,7 @@
 
 #include "WxText.h"
 #include "explorer_fixture.h"
+#include "seam.h"
 
 using Lines = std::vector<std::string>;
 
@@ -75,6 +76,79 @@ TEST_F(ExplorerFixture, AFolderInTheReportViewShowsFileSizes) {
     EXPECT_EQ((Lines{"File", "Size"}), columns());
     EXPECT_EQ((Lines{"A|0|", "B|0|", "a.txt|2|100 bytes"}), rows());
     EXPECT_EQ(browser()->GetImageList(wxIMAGE_LIST_SMALL)->GetSize().x, 16);
+}
+
+TEST_F(ExplorerFixture, FileSizesAreTheOnesTheFolderEntriesRecord) {
+    prepare("E.img", 1, kFloppy144);
+    struct File {
+        const char* name;
+        size_t bytes;
+        const char* comment;
+    };
+    const File files[] = {
+        {"empty file.txt", 0, "no cluster at all"},
+        {"one byte.txt", 1, "the smallest size"},
+        {"a whole cluster.bin", 512, "exactly one cluster of a 1.44M floppy"},
+        {"just over.bin", 513, "a second cluster"},
+        {"a kilobyte.bin", 1024, "the size text turns to KB"},
+        {"big.bin", 200000, "many clusters"},
+    };
+    std::string src = folder.file("src");
+    ASSERT_EQ(0, mkdir(src.c_str(), 0755));
+    std::string args;
+    Lines expected{"..|0|"};
+    for (const File& f : files) {
+        pc_file("src/" + std::string(f.name), std::string(f.bytes, 'x'));
+        args += " '" + src + "/" + f.name + "'";
+        expected.push_back(std::string(f.name) + "|2|" + size_str(f.bytes, 1));
+    }
+    // Long names of four entries each, so the folder spans more sectors than
+    // the FAT module keeps at a time.
+    for (int i = 0; i < 40; ++i) {
+        char name[64];
+        std::snprintf(name, sizeof name, "%02d filler with a long name.txt", i);
+        pc_file("src/" + std::string(name), std::string(i, 'f'));
+        args += " '" + src + "/" + name + "'";
+        expected.push_back(std::string(name) + "|2|" + size_str(i, 1));
+    }
+    mtools("E.img", "mmd", 0, "::many");
+    mtools("E.img", "mcopy", 0, args + " ::many/");
+    // A file whose short name holds a letter no path may hold: it cannot be
+    // opened by its name, but its entry still records its size.
+    mtools("E.img", "mcopy", 0, "'" + pc_file("PLAIN.TXT", std::string(700, 'p')) + "' ::PLAIN.TXT");
+    {
+        // The root folder of a 1.44M floppy: after the boot sector and two FATs of 9 sectors.
+        const std::string image = mtools_image("E.img", 0);
+        const uint64_t root = std::stoull(image.substr(image.rfind('@') + 1)) + 19 * 512;
+        std::vector<uint8_t> bytes = fixtures::read_bytes(folder.file("E.img"), root, 14 * 512);
+        const std::string text(bytes.begin(), bytes.end());
+        const size_t at = text.find("PLAIN   TXT");
+        ASSERT_NE(std::string::npos, at);
+        fixtures::write_bytes(folder.file("E.img"), root + at + 2, {'?'});
+    }
+    start();
+    choose("E");
+    // The report view's fill reads nothing of the drive: entering the folder
+    // reads the same sectors as in the icon view, whose fill shows no sizes.
+    auto transfers_entering = [&](const char* view) {
+        menu("View", view);
+        finish_fill();
+        enter_path("/0");
+        finish_fill();
+        diskio_test::log_transfers(true);
+        enter_path("/0/many");
+        finish_fill();
+        const size_t n = diskio_test::logged().size();
+        diskio_test::log_transfers(false);
+        return n;
+    };
+    const size_t icons = transfers_entering("Icons");
+    const size_t report = transfers_entering("List");
+    EXPECT_EQ(icons, report) << "the fill read the drive";
+    EXPECT_EQ(expected, rows());
+    enter_path("/0");
+    finish_fill();
+    EXPECT_EQ((Lines{"many|0|", "PL?IN.TXT|2|" + size_str(700, 1)}), rows());
 }
 
 TEST_F(ExplorerFixture, NavigateMovesByAbsoluteAndRelativePaths) {
