@@ -194,22 +194,28 @@ void wxListBrowser::StartListFill() {
         fill_queue->rows.clear();
     }
     fill_thread = new ThreadListFill(this, &listing, IsReportView(), fs, fill_queue, fill);
-    if (fill_thread->Create() != wxTHREAD_NO_ERROR || fill_thread->Run() != wxTHREAD_NO_ERROR) {
-        delete fill_thread;
-        fill_thread = nullptr;
-    }
+    if (fill_thread->Create() == wxTHREAD_NO_ERROR && fill_thread->Run() == wxTHREAD_NO_ERROR) return;
+    // No thread to be had (the process is out of threads or memory): the
+    // rows are made here, on the GUI thread, rather than not at all.
+    std::fprintf(stderr, "Could not start the list fill; the rows are made without it\n");
+    fill_thread->MakeRows();
+    delete fill_thread;
+    fill_thread = nullptr;
+    TakeRows();
 }
 
 void wxListBrowser::StopListFill() {
     {
-        // From here on no row of the running fill reaches the list, also none
-        // that is already on its way.
+        // From here on the running fill makes no further row, and no row of
+        // it reaches the list, also none that is already on its way.
         std::lock_guard<std::mutex> hold(fill_queue->lock);
         ++fill_queue->current_fill;
         fill_queue->rows.clear();
     }
     if (!fill_thread) return;
-    fill_thread->Delete(nullptr, wxTHREAD_WAIT_BLOCK);
+    // Joins the thread, also one that has ended by itself already (the
+    // toolkit's Delete does not join a thread that has exited).
+    fill_thread->Wait(wxTHREAD_WAIT_BLOCK);
     delete fill_thread;
     fill_thread = nullptr;
 }
@@ -247,12 +253,22 @@ ThreadListFill::ThreadListFill(wxListBrowser* browser_, const std::vector<FILEIN
       queue(std::move(queue_)), fill(fill_) {}
 
 wxThread::ExitCode ThreadListFill::Entry() {
+    MakeRows();
+    return nullptr;
+}
+
+bool ThreadListFill::retired() {
+    std::lock_guard<std::mutex> hold(queue->lock);
+    return queue->current_fill != fill;
+}
+
+void ThreadListFill::MakeRows() {
     // The fill is the only user of the object while it runs, so the folder
     // listed stays the same throughout.
     const bool floppy_list = fs->GetPath() == "/";
     const unsigned bytes_per_sector = fs->GetDiskGeometry()->bytes_per_sector;
     for (size_t i = 0; i < listing->size(); ++i) {
-        if (TestDestroy()) break;
+        if (retired()) break;
         const FILEINFO& entry = (*listing)[i];
         ListFillRow row{fill, static_cast<long>(i), entry.name, IMAGE_FILE, std::nullopt, std::nullopt};
         if (floppy_list) {
@@ -274,7 +290,6 @@ wxThread::ExitCode ThreadListFill::Entry() {
         }
         hand_over(std::move(row));
     }
-    return nullptr;
 }
 
 void ThreadListFill::hand_over(ListFillRow row) {

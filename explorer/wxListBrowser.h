@@ -67,17 +67,26 @@ struct ListFillQueue {
     wxListBrowser* browser = nullptr;  // read and cleared on the GUI thread only
 };
 
-// Makes the rows of one folder: sizes of files, size and free space of
-// floppies. Joinable; owned and deleted by the list browser.
+// Makes the rows of one folder: sizes of files (as the listing gives them),
+// size and free space of floppies. Joinable; owned by the list browser, which
+// waits for it before deleting it. It ends after its last row, or before the
+// next row once its number is no longer the queue's current fill.
 class ThreadListFill : public wxThread {
 public:
     ThreadListFill(wxListBrowser* browser, const std::vector<FILEINFO>* listing, bool report_view, FatFs* fs,
                    std::shared_ptr<ListFillQueue> queue, unsigned fill);
 
+    // The fill's work: makes the rows in order and hands each over, until the
+    // last or until the fill is retired. Entry runs it on the thread; the
+    // list browser runs it itself when no thread can be started.
+    void MakeRows();
+
 protected:
     ExitCode Entry() override;
 
 private:
+    // True once StopListFill has retired this fill's number.
+    bool retired();
     // Puts a row into the queue; wakes the GUI thread when the queue was
     // empty. Never waits for the GUI thread.
     void hand_over(ListFillRow row);
@@ -127,8 +136,8 @@ public:
     // Reads the folder at path (absolute, or relative to the folder shown)
     // and starts its fill; false when it could not be read.
     bool Navigate(wxString path);
-    // Asks a running fill to stop and waits for its end; its remaining rows
-    // are dropped.
+    // Retires the running fill's number, so that it makes no further row and
+    // none of its rows reaches the list, and waits for its thread to end.
     void StopListFill();
     // Waits until a running fill has finished by itself; its rows are all in
     // the list afterwards.

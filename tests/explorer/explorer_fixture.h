@@ -99,6 +99,9 @@ protected:
     const std::string& clipboard_folder() { return browser()->clipboard_folder; }
     bool clipboard_cut() { return browser()->clipboard_cut; }
     bool fill_running() { return browser()->fill_thread != nullptr; }
+    // A fill was started and its thread has since ended by itself (it has
+    // not been waited for yet).
+    bool fill_thread_ended() { return browser()->fill_thread && !browser()->fill_thread->IsAlive(); }
     std::vector<FILEINFO>& search_vector() { return frame->search_results; }
 
     // Whether the "Bulk copy..." menu item is enabled.

@@ -1,13 +1,24 @@
 // The list browser: the floppy list and folders in both views, checked
 // against mtools; moving with Navigate; entering folders; the fill, stopped,
-// waited for, replaced while it runs, and cut off when the window closes;
+// waited for, replaced while it runs, cut off when the window closes, made
+// without a thread when none can be started, and leaving nothing behind;
 // missing icons.
+#include <dirent.h>
+#include <dlfcn.h>
+#include <pthread.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <wx/stdpaths.h>
 
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <condition_variable>
 #include <fstream>
+#include <future>
+#include <mutex>
+#include <thread>
 
 #include "WxText.h"
 #include "explorer_fixture.h"
@@ -17,7 +28,63 @@ using Lines = std::vector<std::string>;
 
 namespace {
 const char* const kCannotRead = "Could not read the directory";
+
+// Thread starts still to be refused, as when the process is out of threads.
+std::atomic<int> g_refused_thread_starts{0};
+
+// Ends a hold of the drive's transfers when it goes out of scope, and at the
+// latest after a long while: a test whose window waits for a held fill (the
+// fault it looks for) then fails instead of hanging.
+class HoldGuard {
+public:
+    HoldGuard()
+        : watchdog_([this] {
+              std::unique_lock<std::mutex> lock(mutex_);
+              done_.wait_for(lock, std::chrono::seconds(60), [this] { return ended_; });
+              diskio_test::hold_transfers(false);
+          }) {}
+    ~HoldGuard() {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            ended_ = true;
+        }
+        done_.notify_all();
+        watchdog_.join();
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable done_;
+    bool ended_ = false;
+    std::thread watchdog_;
+};
+
+size_t entries_in(const char* folder) {
+    size_t n = 0;
+    if (DIR* dir = opendir(folder)) {
+        while (dirent* e = readdir(dir))
+            if (e->d_name[0] != '.') ++n;
+        closedir(dir);
+    }
+    return n;
+}
+
+size_t lines_in(const char* file) {
+    std::ifstream in(file);
+    return static_cast<size_t>(std::count(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>(), '\n'));
+}
 }  // namespace
+
+// Stands in for the host's thread start while starts are to be refused.
+extern "C" int pthread_create(pthread_t* thread, const pthread_attr_t* attr, void* (*start)(void*),
+                              void* arg) noexcept {
+    int left = g_refused_thread_starts.load();
+    while (left > 0)
+        if (g_refused_thread_starts.compare_exchange_weak(left, left - 1)) return EAGAIN;
+    using Start = int (*)(pthread_t*, const pthread_attr_t*, void* (*)(void*), void*);
+    static const Start real = reinterpret_cast<Start>(dlsym(RTLD_NEXT, "pthread_create"));
+    return real(thread, attr, start, arg);
+}
 
 TEST_F(ExplorerFixture, FloppyListInTheReportViewAgreesWithMtools) {
     standard_drives();
@@ -268,17 +335,31 @@ TEST_F(BigDrive, ANavigateWhileTheFillRunsShowsOnlyTheNewFolder) {
 TEST_F(BigDrive, StopListFillKeepsOnlyTheRowsShownSoFar) {
     start();
     choose("E");
-    enter_path("/");
-    pump_until([&] { return browser()->GetItemCount() > 0; });
+    HoldGuard guard;
+    // The next fill waits at its first read of the drive, inside its first
+    // row, so the stop surely finds it running.
+    diskio_test::hold_transfers(true);
+    EXPECT_TRUE(browser()->Navigate("/"));
+    ASSERT_TRUE(pump_until([] { return diskio_test::held_transfers() > 0; }));
+    EXPECT_EQ(0, browser()->GetItemCount());
+    // The stop waits for the fill, and the fill for the hold: the hold ends
+    // once the stop has begun.
+    std::promise<void> stopping;
+    std::thread release([done = stopping.get_future()]() mutable {
+        done.wait();
+        diskio_test::hold_transfers(false);
+    });
+    stopping.set_value();
     browser()->StopListFill();
-    const long shown = browser()->GetItemCount();
-    pump_events(std::chrono::milliseconds(50));
-    EXPECT_EQ(shown, browser()->GetItemCount());
+    release.join();
     EXPECT_FALSE(fill_running());
-    // Activating a file stops the fill the same way.
+    // Whatever the fill handed over after the stop is dropped.
+    pump_events(std::chrono::milliseconds(1));
+    EXPECT_EQ(0, browser()->GetItemCount());
+    // The next fill is not cut short.
     enter_path("/0/stuff");
     finish_fill();
-    EXPECT_EQ(2, browser()->GetItemCount());
+    EXPECT_EQ((Lines{"..|0|", "file.bin|2|2.93 KB"}), rows());
 }
 
 // Choosing the drive waits for the floppy list's fill (the tree is filled
@@ -306,6 +387,46 @@ TEST_F(BigDrive, DestroyingTheWindowRightAfterAFillStarted) {
     wxTheApp->ProcessIdle();
     frame = nullptr;
     pump_events(std::chrono::milliseconds(50));
+}
+
+TEST_F(ExplorerFixture, ManyNavigationsLeaveNoThreadNorStackBehind) {
+    standard_drives();
+    start();
+    choose("E");
+    // Each fill runs to its end by itself before the next Navigate stops it:
+    // that fill's thread is joined as well as one that is stopped.
+    auto navigate_to_0 = [&] {
+        enter_path("/0");
+        return pump_until([&] { return fill_thread_ended() && browser()->GetItemCount() == 3; });
+    };
+    ASSERT_TRUE(navigate_to_0());
+    const size_t threads = entries_in("/proc/self/task");
+    const size_t mappings = lines_in("/proc/self/maps");
+    for (int i = 0; i < 300; ++i) ASSERT_TRUE(navigate_to_0()) << i;
+    browser()->WaitListFill();
+    // A few threads or mappings of the toolkit's own may come and go; a fill
+    // thread left behind would add one thread's stack each time.
+    EXPECT_LE(entries_in("/proc/self/task"), threads + 2);
+    EXPECT_LE(lines_in("/proc/self/maps"), mappings + 20);
+}
+
+TEST_F(ExplorerFixture, AFillThatCannotStartAThreadStillShowsItsRows) {
+    standard_drives();
+    start();
+    choose("E");
+    g_refused_thread_starts = 1;
+    enter_path("/0");
+    const int unused = g_refused_thread_starts.exchange(0);
+    EXPECT_EQ(0, unused) << "no thread was started";
+    EXPECT_FALSE(fill_running());
+    EXPECT_EQ((Lines{"A|0|", "B|0|", "a.txt|2|100 bytes"}), rows());
+    // The floppy list too, with its free space counted.
+    g_refused_thread_starts = 1;
+    enter_path("/");
+    g_refused_thread_starts = 0;
+    Lines r = rows();
+    ASSERT_EQ(5u, r.size());
+    EXPECT_EQ("4|1|720 KB|" + size_str(mtools_free_bytes("E.img", 4) / 512, 512), r[4]);
 }
 
 TEST_F(ExplorerFixture, MissingIconsGiveBlankImagesAndTheRowsStillShow) {
