@@ -271,6 +271,17 @@ void wxListBrowser::OnKeyDown(wxKeyEvent& event) {
     bool ctrl = event.ControlDown();
     bool letter = key == 'C' || key == 'c' || key == 'X' || key == 'x' || key == 'V' || key == 'v';
     bool paste = ctrl && (key == 'V' || key == 'v');
+    // Only the keys whose commands use the drive end a fill. Every other key
+    // (the control's own: arrows, pages, Home, End, letters that move the
+    // selection; and C, X, V without Ctrl, which do nothing) goes on at once,
+    // also while a fill runs. It changes nothing on the drive nor the folder
+    // on show, so the tree is left as it is: bringing it along would reach
+    // the drive, and so wait for the fill, through the tree's own fills.
+    const bool uses_drive = key == WXK_BACK || key == WXK_DELETE || key == WXK_F2 || (ctrl && letter);
+    if (!uses_drive) {
+        if (!letter) event.Skip();
+        return;
+    }
     // The keys that re-read the list in every case cut the fill short.
     if (!RestorePlace(key == WXK_BACK || paste)) {
         if (!letter) event.Skip();
@@ -287,15 +298,13 @@ void wxListBrowser::OnKeyDown(wxKeyEvent& event) {
             if (row != -1) EditLabel(row);
             return;
         }
-    } else if (letter) {
-        if (ctrl && (key == 'C' || key == 'c')) TakeClipboard(false);
-        if (ctrl && (key == 'X' || key == 'x')) TakeClipboard(true);
+    } else {
+        if (key == 'C' || key == 'c') TakeClipboard(false);
+        if (key == 'X' || key == 'x') TakeClipboard(true);
         if (paste) {
             Paste();
             Navigate(".");
         }
-    } else {
-        event.Skip();
     }
     // current_path, not the library's path: a fill may run by now.
     NotifySync(current_path);

@@ -1,8 +1,8 @@
 // The list browser: the floppy list and folders in both views, checked
 // against mtools; moving with Navigate; entering folders; the fill, stopped,
 // waited for, replaced while it runs, cut off when the window closes, made
-// without a thread when none can be started, and leaving nothing behind;
-// missing icons.
+// without a thread when none can be started, and leaving nothing behind; the
+// keys that move the selection while a fill runs; missing icons.
 #include <dirent.h>
 #include <dlfcn.h>
 #include <pthread.h>
@@ -360,6 +360,36 @@ TEST_F(BigDrive, StopListFillKeepsOnlyTheRowsShownSoFar) {
     enter_path("/0/stuff");
     finish_fill();
     EXPECT_EQ((Lines{"..|0|", "file.bin|2|2.93 KB"}), rows());
+}
+
+TEST_F(BigDrive, ADownArrowDuringAFillMovesTheSelectionAtOnce) {
+    start();
+    choose("E");
+    HoldGuard guard;
+    // The floppy list's next fill makes its first rows and is then held at a
+    // read of the drive, long before its end.
+    diskio_test::hold_transfers_after(40);
+    enter_path("/");
+    ASSERT_TRUE(pump_until([&] { return diskio_test::held_transfers() > 0 && browser()->GetItemCount() >= 2; }));
+    // A click on the first row, then the Down arrow, as real X events.
+    frame->Raise();
+    pump_events(std::chrono::milliseconds(20));
+    wxRect first;
+    ASSERT_TRUE(browser()->GetItemRect(0, first));
+    const wxPoint at = browser()->ClientToScreen(wxPoint(first.x + 10, first.y + first.height / 2));
+    ASSERT_EQ(0, fixtures::run("xdotool mousemove " + std::to_string(at.x) + " " + std::to_string(at.y) + " click 1"));
+    auto selected = [&] { return browser()->GetNextItem(-1, wxLIST_NEXT_ALL, wxLIST_STATE_SELECTED); };
+    ASSERT_TRUE(pump_until([&] { return selected() == 0; })) << "the click selected no row";
+    ASSERT_EQ(0, fixtures::run("xdotool key Down"));
+    EXPECT_TRUE(pump_until([&] { return selected() == 1; })) << "the Down arrow moved nothing";
+    // Handled while the fill was still held.
+    EXPECT_GT(diskio_test::held_transfers(), 0u);
+    EXPECT_TRUE(fill_running());
+    EXPECT_LT(browser()->GetItemCount(), 1024);
+    diskio_test::hold_transfers(false);
+    finish_fill();
+    EXPECT_EQ(1024, browser()->GetItemCount());
+    EXPECT_EQ(1, selected());
 }
 
 // Choosing the drive waits for the floppy list's fill (the tree is filled
