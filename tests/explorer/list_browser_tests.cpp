@@ -2,7 +2,8 @@
 // against mtools; moving with Navigate; entering folders; the fill, stopped,
 // waited for, replaced while it runs, cut off when the window closes, made
 // without a thread when none can be started, and leaving nothing behind; the
-// keys that move the selection while a fill runs; missing icons.
+// keys that move the selection while a fill runs; the icons, missing ones
+// too.
 #include <dirent.h>
 #include <dlfcn.h>
 #include <pthread.h>
@@ -457,6 +458,39 @@ TEST_F(ExplorerFixture, AFillThatCannotStartAThreadStillShowsItsRows) {
     Lines r = rows();
     ASSERT_EQ(5u, r.size());
     EXPECT_EQ("4|1|720 KB|" + size_str(mtools_free_bytes("E.img", 4) / 512, 512), r[4]);
+}
+
+TEST_F(ExplorerFixture, TheImageListsHoldTheIconsInTheOrderOfTheirIndexes) {
+    start();
+    std::string ico = u8(wxStandardPaths::Get().GetExecutablePath());
+    ico = ico.substr(0, ico.rfind('/')) + "/ico/";
+    struct List {
+        const char* what;
+        wxImageList* list;
+        const char* suffix;
+    };
+    const List lists[] = {
+        {"the list browser's 16 px list", browser()->GetImageList(wxIMAGE_LIST_SMALL), "_16px.png"},
+        {"the list browser's 32 px list", browser()->GetImageList(wxIMAGE_LIST_NORMAL), ".png"},
+        {"the window's 16 px list (tree, search results)", tree()->GetImageList(), "_16px.png"},
+    };
+    const std::pair<int, const char*> kinds[] = {{IMAGE_FOLDER, "folder"}, {IMAGE_FLOPPY, "floppy"}, {IMAGE_FILE, "file"}};
+    for (const List& l : lists) {
+        ASSERT_NE(nullptr, l.list) << l.what;
+        ASSERT_EQ(3, l.list->GetImageCount()) << l.what;
+        for (const auto& [index, kind] : kinds) {
+            const std::string file = ico + kind + l.suffix;
+            wxImage want(wxString::FromUTF8(file), wxBITMAP_TYPE_PNG);
+            ASSERT_TRUE(want.IsOk()) << file;
+            wxImage got = l.list->GetBitmap(index).ConvertToImage();
+            ASSERT_EQ(want.GetSize(), got.GetSize()) << l.what << ", image " << index;
+            const size_t pixels = static_cast<size_t>(want.GetWidth()) * want.GetHeight();
+            bool same = std::equal(want.GetData(), want.GetData() + 3 * pixels, got.GetData());
+            if (want.HasAlpha() && got.HasAlpha())
+                same = same && std::equal(want.GetAlpha(), want.GetAlpha() + pixels, got.GetAlpha());
+            EXPECT_TRUE(same) << l.what << ": image " << index << " is not " << kind << l.suffix;
+        }
+    }
 }
 
 TEST_F(ExplorerFixture, MissingIconsGiveBlankImagesAndTheRowsStillShow) {
