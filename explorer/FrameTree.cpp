@@ -56,6 +56,19 @@ bool Quorin_explorerFrame::OpenSelectedDisk(std::string drive_name) {
         drive.CloseDisk();
         return false;
     }
+    // The FAT module reads floppies in sectors of 512 bytes only: on another
+    // drive every folder, free count and copy would fail, one by one.
+    const unsigned sector = drive.GetDiskGeometry()->bytes_per_sector;
+    if (sector != 512) {
+        wxMessageBox(wxString::Format("This flash disk has sectors of %u bytes: only flash disks with sectors of "
+                                      "512 bytes can be browsed",
+                                      sector),
+                     "Warning", wxICON_EXCLAMATION, this);
+        ListContent->Reset();
+        TreeCtrl1->DeleteChildren(TreeCtrl1->GetRootItem());
+        drive.CloseDisk();
+        return false;
+    }
     return true;
 }
 

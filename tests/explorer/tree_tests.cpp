@@ -118,6 +118,35 @@ TEST_F(TreeTest, ADriveWithoutATableIsWarnedAboutAndClosedAgain) {
     EXPECT_EQ(Lines{}, rows());
 }
 
+TEST_F(TreeTest, ADriveWithSectorsOtherThan512BytesIsRefusedOnceAndClosedAgain) {
+    standard_drives();
+    // Laid out and formatted by the library, as the formatting tool does.
+    prepare("G.4096.img", 3);
+    start();
+    choose("E");
+    enter_path("/3/letters");
+    finish_fill();
+    // One box, and nothing of the drive shown before stays behind.
+    wxTEST_DIALOG(choose("G"),
+                  ExpectBox(wxOK,
+                            "This flash disk has sectors of 4096 bytes: only flash disks with sectors of 512 bytes "
+                            "can be browsed",
+                            "Warning", wxICON_EXCLAMATION)
+                      .Parent(frame));
+    EXPECT_FALSE(drive().IsOpen());
+    EXPECT_EQ(Lines{"/|-1"}, tree_lines());
+    EXPECT_EQ(Lines{}, rows());
+    EXPECT_EQ("/", current_path());
+    EXPECT_EQ("/", u8(path_box()->GetValue()));
+    EXPECT_FALSE(bulk_copy_enabled());
+    enter_path("/0");
+    finish_fill();
+    EXPECT_EQ(Lines{}, rows());
+    // A drive of 512-byte sectors afterwards opens as usual.
+    choose("E");
+    EXPECT_EQ(kFloppies, tree_lines());
+}
+
 TEST_F(TreeTest, ItemPathsFollowTheItemTexts) {
     standard_drives();
     start();
