@@ -6,6 +6,7 @@
 
 #include <wx/intl.h>
 #include <wx/msgdlg.h>
+#include <wx/scrolbar.h>
 #include <wx/settings.h>
 #include <wx/sizer.h>
 
@@ -105,6 +106,20 @@ Quorin_explorerFrame::Quorin_explorerFrame(wxWindow* parent, wxWindowID id) {
     TreeCtrl1 = new wxTreeCtrl(SplitterWindow1, ID_TREECTRL1, wxDefaultPosition, wxSize(194, 290),
                                wxTR_DEFAULT_STYLE | wxWANTS_CHARS, wxDefaultValidator, _T("ID_TREECTRL1"));
     TreeCtrl1->AddRoot(_T("/"));
+    // A horizontal scroll bar needs room for its own parts. In a narrower
+    // pane (the tree's starts 10 pixels wide) this toolkit cannot lay one out
+    // and complains on the console at every layout, and one would be of no
+    // use there anyway: the tree shows it only where it fits, and the
+    // vertical one as usual.
+    wxScrollBar* probe = new wxScrollBar(SplitterWindow1, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxSB_HORIZONTAL);
+    const int scroll_bar_width = probe->GetBestSize().GetWidth();
+    probe->Destroy();
+    wxTreeCtrl* tree = TreeCtrl1;
+    TreeCtrl1->Bind(wxEVT_SIZE, [tree, scroll_bar_width](wxSizeEvent& event) {
+        const bool room = tree->GetClientSize().GetWidth() >= scroll_bar_width;
+        tree->ShowScrollbars(room ? wxSHOW_SB_DEFAULT : wxSHOW_SB_NEVER, wxSHOW_SB_DEFAULT);
+        event.Skip();
+    });
     ListContent = new wxListBrowser(SplitterWindow1, ID_LIST_CONTENT, wxPoint(171, 0), wxSize(497, 259),
                                     wxLC_EDIT_LABELS | wxWANTS_CHARS, wxDefaultValidator, _T("ID_LIST_CONTENT"));
     SplitterWindow1->SplitVertically(TreeCtrl1, ListContent);

@@ -1,6 +1,8 @@
 // The explorer's window: its state at start-up, its identifiers, layout and
 // menus, the small commands (Home, Backspace, Select all, New folder, the
 // views, About, Quit), and every command before a drive is open.
+#include <dlfcn.h>
+
 #include <wx/menu.h>
 #include <wx/splitter.h>
 #include <wx/toolbar.h>
@@ -303,6 +305,95 @@ TEST_F(ExplorerFixture, TreePaneStartsTenPixelsWideAndKeepsItsWidth) {
     frame->Maximize();
     pump_events(std::chrono::milliseconds(200));
     EXPECT_EQ(10, inner->GetSashPosition());
+}
+
+namespace {
+// Collects what the toolkit's own widgets complain about on the console
+// (their critical messages) while it lives; they still go to the console too.
+// The toolkit writes them as structured log records, whose writer a process
+// can set only once: it is set on first use and then serves every collector.
+class ToolkitComplaints {
+public:
+    ToolkitComplaints() {
+        static const bool installed = install();
+        EXPECT_TRUE(installed) << "the toolkit's log writer cannot be set";
+        current() = this;
+    }
+    ~ToolkitComplaints() { current() = nullptr; }
+    std::vector<std::string> messages;
+
+private:
+    struct Field {  // the toolkit's log field: key, value, length (-1: a text)
+        const char* key;
+        const void* value;
+        long length;
+    };
+    static constexpr int kCritical = 1 << 3;  // the toolkit's level of critical messages
+    using Writer = int (*)(int, const Field*, size_t, void*);
+    static ToolkitComplaints*& current() {
+        static ToolkitComplaints* collector = nullptr;
+        return collector;
+    }
+    static Writer default_writer() {
+        static const Writer writer = reinterpret_cast<Writer>(dlsym(RTLD_DEFAULT, "g_log_writer_default"));
+        return writer;
+    }
+    static bool install() {
+        using SetWriter = void (*)(Writer, void*, void (*)(void*));
+        auto set = reinterpret_cast<SetWriter>(dlsym(RTLD_DEFAULT, "g_log_set_writer_func"));
+        if (!set || !default_writer()) return false;
+        set(&ToolkitComplaints::write, nullptr, nullptr);
+        return true;
+    }
+    static int write(int level, const Field* fields, size_t count, void* data) {
+        if ((level & kCritical) && current()) {
+            for (size_t i = 0; i < count; ++i)
+                if (std::string(fields[i].key) == "MESSAGE")
+                    current()->messages.push_back(static_cast<const char*>(fields[i].value));
+        }
+        return default_writer()(level, fields, count, data);
+    }
+};
+}  // namespace
+
+TEST_F(ExplorerFixture, TheWindowIsLaidOutWithoutComplaintsOfTheToolkit) {
+    standard_drives();
+    ToolkitComplaints complaints;
+    start();
+    bool painted = false;
+    tree()->Bind(wxEVT_PAINT, [&](wxPaintEvent& event) {
+        painted = true;
+        event.Skip();
+    });
+    // The tree works out its extent and its scroll bars when the program is
+    // idle; it is drawn afterwards.
+    auto laid_out = [&](const std::function<bool()>& extent) {
+        bool ready = false;
+        return pump_until([&] {
+            wxTheApp->ProcessIdle();
+            if (!ready && extent()) {
+                ready = true;
+                painted = false;
+                tree()->Refresh();
+            }
+            return ready && painted;
+        });
+    };
+    auto wider_than_the_pane = [&] { return tree()->GetVirtualSize().GetWidth() > tree()->GetClientSize().GetWidth(); };
+    // The tree pane, 10 pixels wide, holding only "/", and then the floppies.
+    ASSERT_TRUE(laid_out(wider_than_the_pane));
+    choose("E");
+    finish_fill();
+    ASSERT_TRUE(laid_out(wider_than_the_pane));
+    EXPECT_EQ(std::vector<std::string>{}, complaints.messages);
+    // Where the pane has room for it, the tree still scrolls sideways.
+    auto* inner = dynamic_cast<wxSplitterWindow*>(wxWindow::FindWindowByName("ID_SPLITTERWINDOW1", frame));
+    ASSERT_NE(nullptr, inner);
+    inner->SetSashPosition(120);
+    tree()->AppendItem(tree()->GetRootItem(), std::string(60, 'w'));
+    ASSERT_TRUE(laid_out([&] { return tree()->GetClientSize().GetWidth() > 100 && wider_than_the_pane(); }));
+    EXPECT_TRUE(tree()->HasScrollbar(wxHORIZONTAL));
+    EXPECT_EQ(std::vector<std::string>{}, complaints.messages);
 }
 
 TEST_F(ExplorerFixture, QuitClosesTheWindow) {
