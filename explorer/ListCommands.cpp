@@ -415,7 +415,7 @@ void wxListBrowser::OnPopupMenu(wxCommandEvent& event) {
     // The folder on show, read again; a command's own re-read may have
     // started a fill, so the library's path is not asked.
     std::string path = current_path;
-    Navigate(wx_from_system(path));
+    NavigatePath(path);
     NotifySync(current_path);
 }
 
