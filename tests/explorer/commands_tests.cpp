@@ -3,8 +3,10 @@
 // rename, new folder, format one floppy, and the menus themselves.
 #include <algorithm>
 
+#include "WxText.h"
 #include "commands_support.h"
 #include "drive_folder.h"
+#include "western_names.h"
 
 namespace {
 
@@ -559,6 +561,144 @@ TEST_F(Commands, AnEditThatKeepsTheShownStandInRenamesNothing) {
     EXPECT_EQ(entry, find_entry(0x90)) << "the entry keeps its own name";
     finish_fill();
     EXPECT_EQ(Lines{"CAF%90.TXT"}, row_names());
+}
+
+// Every name a Western PC wrote is one the list's commands can act on: each
+// folder opens with Enter, the tree follows it, and a menu command reads it
+// again; the entries paste onto another floppy as they are, a stand-in is
+// renamed, and one delete takes every file.
+TEST_F(Commands, WesternNamesOpenPasteRenameAndDelete) {
+    open_four();
+    Lines rows_expected, files_shown;
+    for (const WesternName& w : western_files()) {
+        put(0, w.pc, w.pc);
+        rows_expected.push_back(std::string(w.shown) + "|2|" + std::to_string(std::string(w.pc).size()) + " bytes");
+        files_shown.push_back(w.shown);
+    }
+    for (const WesternName& w : western_folders()) {
+        mtools("E.img", "mmd", 0, std::string("'::/") + w.pc + "'");
+        put(0, std::string(w.pc) + "/in.txt", w.pc);
+        rows_expected.push_back(std::string(w.shown) + "|0|");
+    }
+    const Lines on_floppy = floppy_names(0, "");
+    ASSERT_EQ(western_files().size() + western_folders().size(), on_floppy.size());
+    go("/0");
+    ASSERT_EQ(rows_expected, rows()) << "each name readable, each file with its size";
+
+    // Each folder opens, and Backspace leads back.
+    for (size_t k = 0; k < western_folders().size(); ++k) {
+        const WesternName& w = western_folders()[k];
+        SCOPED_TRACE(w.pc);
+        const long row = static_cast<long>(western_files().size() + k);
+        ASSERT_EQ(w.shown, u8(browser()->GetItemText(row)));
+        raise(browser());
+        // The rows just filled in are laid out, so that a click meets them.
+        browser()->Update();
+        browser()->EnsureVisible(row);
+        browser()->Update();
+        ASSERT_TRUE(wxRect(browser()->GetClientSize()).Contains(row_point(row))) << "the row is not in view";
+        left_click(browser(), row_point(row));
+        ASSERT_TRUE(pump_until([&] {
+            return browser()->GetSelectedItemCount() == 1 &&
+                   browser()->GetNextItem(-1, wxLIST_NEXT_ALL, wxLIST_STATE_SELECTED) == row;
+        })) << "the click did not select the folder";
+        {
+            GuiTestHook no_box(__FILE__, __LINE__, "opening a folder");  // any box fails the test
+            x_input("key Return");
+            ASSERT_TRUE(pump_until([&] { return current_path() != "/0"; })) << "Enter opened nothing";
+            finish_fill();
+        }
+        EXPECT_EQ(u8(wx_from_system(current_path())), u8(path_box()->GetValue()));
+        EXPECT_EQ((Lines{"..|0|", "in.txt|2|" + std::to_string(std::string(w.pc).size()) + " bytes"}), rows());
+        // A key brings the tree to the folder on show, which it opens.
+        focus_list();
+        const std::string open_item = std::string("    ") + w.shown + "|0|-";
+        {
+            GuiTestHook no_box(__FILE__, __LINE__, "the tree following");
+            x_input("key ctrl+c");
+            EXPECT_TRUE(pump_until([&] {
+                const Lines tree = tree_lines();
+                return std::find(tree.begin(), tree.end(), open_item) != tree.end();
+            })) << "the tree does not show the folder open: " << testing::PrintToString(tree_lines());
+        }
+        const Lines tree = tree_lines();
+        const auto item = std::find(tree.begin(), tree.end(), open_item);
+        ASSERT_NE(tree.end(), item);
+        ASSERT_NE(tree.end(), item + 1);
+        EXPECT_EQ("      in.txt|2", item[1]);
+        // New folder from the background menu, and the folder read again.
+        {
+            GuiTestHook no_box(__FILE__, __LINE__, "a menu command in the folder");
+            MenuSpy spy(browser());
+            select_names({});
+            mark_rows();
+            spy.choose(wxListBrowser::ID_POPUP_NEW_FOLDER);
+            right_click(browser(), empty_space(), spy);
+            reread();
+        }
+        EXPECT_EQ((Lines{"..|0|", "in.txt|2|" + std::to_string(std::string(w.pc).size()) + " bytes", "new_dir|0|"}),
+                  rows());
+        focus_list();
+        x_input("key BackSpace");
+        ASSERT_TRUE(pump_until([&] { return current_path() == "/0"; })) << "Backspace did not lead back";
+        finish_fill();
+    }
+
+    // Copied and pasted onto floppy 1: the same names there.
+    tool("Select all");
+    focus_list();
+    x_input("key ctrl+c");
+    ASSERT_TRUE(pump_until([&] { return clipboard().size() == on_floppy.size(); })) << "Ctrl+C took no entries";
+    go("/1");
+    focus_list();
+    x_input("key ctrl+v");
+    ASSERT_TRUE(pump_until([&] { return listing().size() == on_floppy.size(); })) << "nothing was pasted";
+    finish_fill();
+    EXPECT_EQ(rows_expected, rows());
+    // Every file whole, as mtools reads them back.
+    const Lines pasted = floppy_names(1, "");
+    ASSERT_EQ(on_floppy.size(), pasted.size()) << testing::PrintToString(pasted);
+    Lines contents, expected_contents;
+    Lines folders_pasted;
+    for (const std::string& name : pasted) {
+        if (name.back() == '/')
+            folders_pasted.push_back(name);
+        else
+            contents.push_back(read_back(1, name));
+    }
+    for (const WesternName& w : western_files()) expected_contents.push_back(w.pc);
+    std::sort(contents.begin(), contents.end());
+    std::sort(expected_contents.begin(), expected_contents.end());
+    EXPECT_EQ(expected_contents, contents);
+    EXPECT_EQ("été", read_back(1, "été/in.txt"));
+
+    // The stand-in of café.txt renamed by its label.
+    select_names({"caf%90.txt"});
+    mark_rows();
+    start_edit("cafe.txt");
+    x_input("key Return");
+    edit_ended();
+    reread();
+    EXPECT_EQ("café.txt", read_back(1, "cafe.txt"));
+    EXPECT_EQ("<missing>", read_back(1, "café.txt"));
+
+    // One delete of every file.
+    files_shown[0] = "cafe.txt";
+    select_names(files_shown);
+    focus_list();
+    bool asked = false;
+    mark_rows();
+    auto press_delete = [&] {
+        x_input("key Delete");
+        EXPECT_TRUE(pump_until([&] { return asked; })) << "Delete asked nothing";
+    };
+    wxTEST_DIALOG(press_delete(), delete_question(wxYES).Meanwhile([&] { asked = true; }));
+    reread();
+    EXPECT_EQ(folders_pasted, floppy_names(1, ""));
+    Lines folders_shown;
+    for (const WesternName& w : western_folders()) folders_shown.push_back(w.shown);
+    EXPECT_EQ(folders_shown, row_names());
+    EXPECT_EQ(on_floppy, floppy_names(0, "")) << "the floppy copied from is as it was";
 }
 
 // New folder takes new_dir, else the first free of new_dir_0 to new_dir_99;
