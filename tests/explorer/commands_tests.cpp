@@ -103,6 +103,26 @@ protected:
         finish_fill();
     }
 
+    // Cuts (keys "ctrl+x") or copies ("ctrl+c") the selected rows with the
+    // keys, through the X server, and waits until the clipboard holds them.
+    void take_with_keys(const char* keys) {
+        browser()->ClearClipboard();
+        const size_t selected = static_cast<size_t>(browser()->GetSelectedItemCount());
+        focus_list();
+        x_input(std::string("key ") + keys);
+        EXPECT_TRUE(pump_until([&] { return clipboard().size() == selected && selected > 0; }))
+            << keys << " took " << clipboard().size() << " entries, not " << selected;
+    }
+    // Pastes with Ctrl+V through the X server and waits until the paste has
+    // read the folder on show again (which must have rows to tell it by).
+    void paste_with_keys() {
+        focus_list();
+        EXPECT_GT(browser()->GetItemCount(), 0) << "no rows to tell the paste's re-read by";
+        mark_rows();
+        x_input("key ctrl+v");
+        reread();
+    }
+
     static constexpr wxUIntPtr kMark = 0x5eed;
 };
 
@@ -230,6 +250,56 @@ TEST_F(Commands, TheOverwriteQuestionForAFolderSaysFolder) {
     wxTEST_DIALOG(press('V', true), ExpectBox(wxNO, "Folder \"/0/d\" already exists. Do you want to overwrite it?",
                                               "Warning", wxYES_NO | wxICON_EXCLAMATION));
     EXPECT_EQ("a file named d", read_back(2, "d"));
+}
+
+// A cut file whose name meets a file in the destination only through that
+// file's 8.3 alias: the question names the file that would be replaced, as
+// the list shows it. A name that differs only in case is the same name, and
+// the question names the source. Each case has its own floppy, with the file
+// to cut in its folder dos.
+TEST_F(Commands, TheOverwriteQuestionNamesTheEntryAnAliasWouldReplace) {
+    struct Case {
+        const char* why;
+        const char* in_the_way;  // in the floppy's root
+        const char* cut;         // in dos
+        bool alias;              // the question names the entry in the way
+        int answer;
+    };
+    const Case cases[] = {
+        {"the alias of a long name, No", "Long File Name.txt", "LONGFI~1.TXT", true, wxNO},
+        {"the alias of a long name, Yes", "Long File Name.txt", "LONGFI~1.TXT", true, wxYES},
+        {"the same name in other letters", "A.TXT", "a.txt", false, wxNO},
+    };
+    prepare("E.img", std::size(cases), kFloppy720);
+    for (size_t n = 0; n < std::size(cases); ++n) {
+        const int floppy = static_cast<int>(n);
+        put(floppy, cases[n].in_the_way, "in the way");
+        mtools("E.img", "mmd", floppy, "::/dos");
+        put(floppy, std::string("dos/") + cases[n].cut, "cut");
+    }
+    start();
+    choose("E");
+    for (size_t n = 0; n < std::size(cases); ++n) {
+        const Case& c = cases[n];
+        SCOPED_TRACE(c.why);
+        const int floppy = static_cast<int>(n);
+        const std::string root = "/" + std::to_string(floppy);
+        go(root + "/dos");
+        ASSERT_EQ((Lines{"..", c.cut}), row_names());
+        select_names({c.cut});
+        take_with_keys("ctrl+x");
+        go(root);
+        ASSERT_EQ((Lines{c.in_the_way, "dos"}), row_names());
+        const std::string named = c.alias ? root + "/" + c.in_the_way : root + "/dos/" + c.cut;
+        wxTEST_DIALOG(paste_with_keys(),
+                      ExpectBox(c.answer, "File \"" + named + "\" already exists. Do you want to overwrite it?",
+                                "Warning", wxYES_NO | wxICON_EXCLAMATION));
+        const bool replaced = c.answer == wxYES;
+        EXPECT_EQ(replaced ? "cut" : "in the way", read_back(floppy, c.in_the_way));
+        EXPECT_EQ(replaced ? Lines{} : Lines{c.cut}, floppy_names(floppy, "dos"));
+        EXPECT_EQ((Lines{c.in_the_way, "dos/"}), floppy_names(floppy, ""));
+        EXPECT_EQ((Lines{c.in_the_way, "dos"}), row_names());
+    }
 }
 
 TEST_F(Commands, ACutPastedTwiceFindsItsSourcesGoneAndCreatesNothing) {
