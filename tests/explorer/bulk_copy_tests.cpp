@@ -17,7 +17,9 @@
 #include "BulkCopy.h"
 #include "FatAccess.h"
 #include "WxText.h"
+#include "commands_support.h"
 #include "explorer_fixture.h"
+#include "western_names.h"
 
 namespace {
 
@@ -346,6 +348,44 @@ TEST_F(BulkCopyTest, AddKeepsOneItemPerPath) {
         fixtures::run("MTOOLS_SKIP_CHECK=1 mtype -i '" + mtools_image("E.img", 0) + "' ::A.TXT", &out);
         return out;
     }());
+}
+
+// Files chosen whose names have no form in the floppies' code page, among
+// others: one box names them all, and the others are listed.
+TEST_F(BulkCopyTest, AddNamesTheChosenFilesItCannotAdd) {
+    open_drive(2);
+    DlgBulkCopy* dlg = new_dialog();
+    ASSERT_EQ(0, fixtures::run("mkdir -p '" + folder.file("chosen") + "'"));
+    std::vector<std::string> added, refused;
+    for (int i = 0; i < 23; ++i) added.push_back(sized_file("chosen/F" + std::to_string(10 + i) + ".TXT", 10));
+    for (const char* name : {"日本語のメモ.txt", "写真.jpg"}) added.push_back(sized_file(std::string("chosen/") + name, 10));
+    for (size_t i = 0; i < 4; ++i) refused.push_back(sized_file(std::string("chosen/") + western_files()[i].pc, 10));
+    const size_t chosen = added.size() + refused.size();
+    ASSERT_EQ(29u, chosen);
+    // The box lists the refused files in the order the chooser gives them.
+    const std::string first_line =
+        "These files cannot be added: their names cannot be written in the flash drive's character set";
+    std::vector<std::string> box_lines;
+    wxTEST_DIALOG(click(dlg->Button1),
+                  ExpectFilesDialog(wxString::FromUTF8(folder.file("chosen")), chosen, dlg, "Copy files to floppy"),
+                  ExpectDialog<wxMessageDialog>([&](wxMessageDialog* box) {
+                      EXPECT_EQ("Error", u8(box->GetTitle()));
+                      EXPECT_EQ(dlg, box->GetParent());
+                      EXPECT_TRUE(box->GetMessageDialogStyle() & wxICON_ERROR);
+                      std::istringstream lines(u8(box->GetMessage()));
+                      for (std::string line; std::getline(lines, line);) box_lines.push_back(line);
+                      return wxID_OK;
+                  }));
+    ASSERT_FALSE(box_lines.empty());
+    EXPECT_EQ(first_line, box_lines[0]);
+    std::vector<std::string> named(box_lines.begin() + 1, box_lines.end()), rows = list_rows(dlg);
+    std::sort(named.begin(), named.end());
+    std::sort(refused.begin(), refused.end());
+    std::sort(rows.begin(), rows.end());
+    std::sort(added.begin(), added.end());
+    EXPECT_EQ(refused, named);
+    EXPECT_EQ(added, rows);
+    EXPECT_EQ(added.size(), dlg->items.size());
 }
 
 TEST_F(BulkCopyTest, RemoveSelectedRows) {
