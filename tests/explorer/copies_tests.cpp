@@ -278,6 +278,32 @@ TEST_F(Copies, PcFilesThatCannotGoInSayWhy) {
                   ExpectBox(wxOK, "Could not copy \"" + small + "\" to \"/7/small.txt\"", "Error", wxICON_ERROR));
 }
 
+// A 600 KiB PC file onto a floppy with 553 KB free is refused before the
+// floppy changes: the box has the library's space text, no empty file of its
+// name is left, so trying again asks no overwrite question.
+TEST_F(Copies, APcFileThatDoesNotFitLeavesNoEmptyFileBehind) {
+    prepare("E.img", 2, kFloppy720);
+    constexpr uint64_t kLeft = 553 * 1024;
+    put(1, "filler.bin", text_of_pattern(mtools_free_bytes("E.img", 1) - kLeft));
+    ASSERT_EQ(kLeft, mtools_free_bytes("E.img", 1));
+    const std::string pc = pc_dir("in");
+    pc_file("in/big.bin", text_of_pattern(600 * 1024, 4));
+    start();
+    choose("E");
+    go("/1");
+    for (const char* attempt : {"the first attempt", "the retry"}) {
+        SCOPED_TRACE(attempt);
+        wxTEST_DIALOG(tool("Copy to floppy..."), ExpectFilesDialog(pc, 1, frame),
+                      ExpectBox(wxOK,
+                                "Could not write to file. Make sure that there is enough space on the floppy disk",
+                                "Error", wxICON_ERROR));
+        EXPECT_EQ(Lines{"filler.bin"}, floppy_names(1, ""));
+        EXPECT_EQ(kLeft, mtools_free_bytes("E.img", 1));
+        finish_fill();
+        EXPECT_EQ(Lines{"filler.bin"}, row_names());
+    }
+}
+
 TEST_F(Copies, NamesThatWouldLeaveThePcFolderAreSkippedWithABox) {
     prepare("E.img", 2, kFloppy144);
     put(1, "ok.txt", "ok");
