@@ -345,6 +345,74 @@ TEST_F(Commands, AFailedCopyRemovesOnlyWhatItCreated) {
     EXPECT_EQ((Lines{"a.txt/", "filler.bin"}), floppy_names(1, ""));
 }
 
+// A folder paste that cannot copy everything: the files it copied are whole,
+// nothing is left of the others (no empty file), its box says what was not
+// copied in the library's words, and a cut keeps its source. /s/tree holds
+// a.bin, b.bin and c.bin of 200 000 bytes each, then sub/ with three files;
+// it is pasted into floppy d, which holds a folder tree already. Each case
+// has its own pair of floppies.
+TEST_F(Commands, AFolderPasteThatCannotCopyEverythingSaysWhatItLeftOut) {
+    const std::string out_of_space = "/tree/c.bin: not enough space on the floppy";
+    const std::string blocked = "/tree/sub: a file of that name is in the way";
+    struct Case {
+        const char* why;
+        bool sub_in_the_way;  // floppy d's tree holds a file named sub
+        bool cut;
+        Lines pasted;         // what d's tree holds afterwards
+    };
+    const Lines three{"a.bin", "b.bin", "c.bin"};
+    const Case cases[] = {
+        {"floppy d has room for two of the big files", false, false, {"a.bin", "b.bin", "sub/"}},
+        {"the same, cut", false, true, {"a.bin", "b.bin", "sub/"}},
+        {"a file sub stands where the folder sub must go", true, false, {"a.bin", "b.bin", "c.bin", "sub"}},
+        {"the same, cut", true, true, {"a.bin", "b.bin", "c.bin", "sub"}},
+    };
+    prepare("E.img", 2 * std::size(cases), kFloppy720);
+    auto big = [](const std::string& name) { return text_of_pattern(200000, static_cast<uint32_t>(name[0])); };
+    for (size_t k = 0; k < std::size(cases); ++k) {
+        const int s = static_cast<int>(2 * k), d = s + 1;
+        mtools("E.img", "mmd", s, "::/tree ::/tree/sub");
+        for (const std::string& name : three) put(s, "tree/" + name, big(name));
+        for (const char* name : {"x.txt", "y.txt", "z.txt"}) put(s, std::string("tree/sub/") + name, name);
+        mtools("E.img", "mmd", d, "::/tree");
+        if (cases[k].sub_in_the_way) {
+            put(d, "tree/sub", "a file named sub");
+        } else {
+            // Room for the folder's entries, a.bin and b.bin, not for c.bin.
+            put(d, "filler.bin", text_of_pattern(mtools_free_bytes("E.img", d) - 450 * 1024));
+        }
+    }
+    start();
+    choose("E");
+    for (size_t k = 0; k < std::size(cases); ++k) {
+        const Case& c = cases[k];
+        SCOPED_TRACE(c.why);
+        const int s = static_cast<int>(2 * k), d = s + 1;
+        const std::string source = "/" + std::to_string(s);
+        go(source);
+        select_names({"tree"});
+        take_with_keys(c.cut ? "ctrl+x" : "ctrl+c");
+        go("/" + std::to_string(d));
+        const std::string text = "Could not copy everything in \"" + source + "/tree\". Not copied:\n" + source +
+                                 (c.sub_in_the_way ? blocked : out_of_space);
+        wxTEST_DIALOG(paste_with_keys(), ExpectBox(wxOK, text, "Error", wxICON_ERROR));
+        EXPECT_EQ(c.pasted, floppy_names(d, "tree"));
+        for (const std::string& name : c.pasted) {
+            if (name.back() == '/' || name == "sub") continue;
+            EXPECT_TRUE(read_back(d, "tree/" + name) == big(name)) << name << " is not whole";
+        }
+        if (c.sub_in_the_way) {
+            EXPECT_EQ("a file named sub", read_back(d, "tree/sub"));
+        } else {
+            EXPECT_EQ((Lines{"x.txt", "y.txt", "z.txt"}), floppy_names(d, "tree/sub"));
+        }
+        // The source is as it was.
+        EXPECT_EQ((Lines{"a.bin", "b.bin", "c.bin", "sub/"}), floppy_names(s, "tree"));
+        EXPECT_EQ((Lines{"x.txt", "y.txt", "z.txt"}), floppy_names(s, "tree/sub"));
+        for (const std::string& name : three) EXPECT_TRUE(read_back(s, "tree/" + name) == big(name)) << name;
+    }
+}
+
 TEST_F(Commands, CopyingAFloppyAtTheTopMakesAFolderOfItAndCuttingItCannotDeleteTheRoot) {
     open_four();
     put(3, "f.txt", "f");
