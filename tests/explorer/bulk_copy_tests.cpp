@@ -489,6 +489,36 @@ TEST_F(BulkCopyTest, SkippedAndFailedFiles) {
     }
 }
 
+// A file that fits on no floppy of a drive of many, all full: "Failed", and
+// every floppy's root folder is byte for byte as it was. The copy is refused
+// before its entry is made, so no entry is made and removed again on each of
+// them.
+TEST_F(BulkCopyTest, AFileThatFitsNowhereLeavesEveryRootFolderAsItWas) {
+    open_drive(64);
+    for (int n = 0; n < 64; ++n) fill_floppy(n, 0);
+    // Floppy n's root folder, where its boot sector places it.
+    auto root_folder = [&](int n) {
+        const std::string at = mtools_image("E.img", n);
+        const uint64_t start = std::stoull(at.substr(at.find("@@") + 2));
+        const std::vector<uint8_t> boot = fixtures::read_bytes(folder.file("E.img"), start, 512);
+        auto le16 = [&](size_t i) { return static_cast<uint64_t>(boot[i] | boot[i + 1] << 8); };
+        const uint64_t first = le16(14) + boot[16] * le16(22);  // BPB_RsvdSecCnt + BPB_NumFATs * BPB_FATSz16
+        return fixtures::read_bytes(folder.file("E.img"), start + first * 512, le16(17) * 32);  // BPB_RootEntCnt
+    };
+    std::vector<std::vector<uint8_t>> before;
+    for (int n = 0; n < 64; ++n) before.push_back(root_folder(n));
+    DlgBulkCopy* dlg = new_dialog();
+    const std::string file = sized_file("NOWHERE.BIN", 10 * 1024);
+    set_files(dlg, {file});
+    Summary s = run(dlg);
+    EXPECT_EQ(std::vector<std::string>{"0|" + file}, s.lists[1]);
+    EXPECT_EQ(BULK_COPY_FAILED, dlg->items[0].status);
+    std::vector<int> changed;
+    for (int n = 0; n < 64; ++n)
+        if (root_folder(n) != before[n]) changed.push_back(n);
+    EXPECT_EQ(std::vector<int>{}, changed) << "the floppies whose root folders were written";
+}
+
 // With "Overwrite files" on, a floppy file of the PC file's name stays when
 // the attempt failed before it opened the destination.
 TEST_F(BulkCopyTest, UnreadablePcFileLeavesTheFloppyFile) {
