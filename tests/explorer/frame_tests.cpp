@@ -299,8 +299,9 @@ TEST_F(ExplorerFixture, TreePaneStartsTenPixelsWideAndKeepsItsWidth) {
     auto* inner = dynamic_cast<wxSplitterWindow*>(wxWindow::FindWindowByName("ID_SPLITTERWINDOW1", frame));
     ASSERT_NE(nullptr, inner);
     EXPECT_EQ(10, inner->GetSashPosition());
+    const wxSize before = inner->GetSize();
     frame->SetSize(wxSize(1000, 700));
-    pump_events(std::chrono::milliseconds(200));
+    EXPECT_TRUE(pump_until([&] { return inner->GetSize().x > before.x; })) << "the panes did not grow with the window";
     EXPECT_EQ(10, inner->GetSashPosition());
     frame->Maximize();
     pump_events(std::chrono::milliseconds(200));
