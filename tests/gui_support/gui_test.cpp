@@ -63,9 +63,11 @@ std::string answer_name(int id) {
 
 int GuiTestHook::Enter(wxDialog* dlg) {
     if (shown_for_real(dlg)) return wxID_NONE;
+    // An expectation's answer may itself bring up dialogs.
+    const bool outer = entering_;
     entering_ = true;
     const int id = wxTestingModalHook::Enter(dlg);
-    entering_ = false;
+    entering_ = outer;
     // An inner block did not expect the dialog, but this one answered it.
     if (id != wxID_NONE) report_notes("");
     return id;
@@ -144,7 +146,7 @@ int ExpectFileDialog::OnInvoked(wxFileDialog* dlg) const {
         dlg->GetPaths(paths);
         return paths.size() == 1 ? paths[0] : wxString();
     };
-    EXPECT_TRUE(pump_until([&] { return chosen() == path_; }, std::chrono::seconds(5)))
+    EXPECT_TRUE(pump_until([&] { return chosen() == path_; }))
         << u8(GetDescription()) << " did not take the path " << u8(path_) << "; it has " << u8(chosen());
     return wxID_OK;
 }
