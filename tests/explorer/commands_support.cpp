@@ -191,21 +191,9 @@ Lines CommandsFixture::pc_names(const std::string& path) {
     return out;
 }
 
-MenuSpy::MenuSpy(wxWindow* window) : window_(window) {
-    window_->Bind(wxEVT_MENU_OPEN, &MenuSpy::OnOpen, this);
-    // Bound after the window's own handler, so called before it.
-    window_->Bind(wxEVT_CONTEXT_MENU, &MenuSpy::OnContextMenu, this);
-}
+MenuSpy::MenuSpy(wxWindow* window) : window_(window) { window_->Bind(wxEVT_MENU_OPEN, &MenuSpy::OnOpen, this); }
 
-MenuSpy::~MenuSpy() {
-    window_->Unbind(wxEVT_MENU_OPEN, &MenuSpy::OnOpen, this);
-    window_->Unbind(wxEVT_CONTEXT_MENU, &MenuSpy::OnContextMenu, this);
-}
-
-void MenuSpy::OnContextMenu(wxContextMenuEvent& event) {
-    event.Skip();
-    ++requests;
-}
+MenuSpy::~MenuSpy() { window_->Unbind(wxEVT_MENU_OPEN, &MenuSpy::OnOpen, this); }
 
 void MenuSpy::OnOpen(wxMenuEvent& event) {
     event.Skip();
@@ -229,17 +217,24 @@ void MenuSpy::OnOpen(wxMenuEvent& event) {
 
 namespace {
 
-// Waits until the X server has carried out every request of this program
-// so far (a raise, a map, a grab's end), so that input from another client
-// meets the windows as they are now.
-void sync_with_display() {
-    using GetDefault = void* (*)();
-    using Sync = void (*)(void*);
-    static auto get_default = reinterpret_cast<GetDefault>(dlsym(RTLD_DEFAULT, "gdk_display_get_default"));
-    static auto sync = reinterpret_cast<Sync>(dlsym(RTLD_DEFAULT, "gdk_display_sync"));
-    EXPECT_TRUE(get_default && sync) << "no display connection underneath the toolkit";
-    if (get_default && sync) sync(get_default());
-}
+// Counts the context-menu requests a window gets while it lives. Bound
+// after the window's own handlers, it is called before them, and sees every
+// request even when those handle it.
+class ContextMenuRequests {
+public:
+    explicit ContextMenuRequests(wxWindow* window) : window_(window) {
+        window_->Bind(wxEVT_CONTEXT_MENU, &ContextMenuRequests::OnRequest, this);
+    }
+    ~ContextMenuRequests() { window_->Unbind(wxEVT_CONTEXT_MENU, &ContextMenuRequests::OnRequest, this); }
+    int count = 0;
+
+private:
+    void OnRequest(wxContextMenuEvent& event) {
+        event.Skip();
+        ++count;
+    }
+    wxWindow* window_;
+};
 
 // Sets how close in time two clicks at one place must come to make a
 // double click, and gives the time it replaces (in ms).
@@ -260,13 +255,9 @@ int set_double_click_time(int ms) {
 
 }  // namespace
 
-void right_click(wxWindow* window, wxPoint at, MenuSpy& spy) {
-    const int requests = spy.requests;
-    window->Raise();
-    EXPECT_TRUE(pump_until([&] { return window->IsShownOnScreen(); })) << "the window is not shown";
-    // The click lands on whatever lies under the pointer when the server
-    // takes it.
-    sync_with_display();
+void right_click(wxWindow* window, wxPoint at, MenuSpy&) {
+    ContextMenuRequests requests(window);
+    ready_for_input(window);
     // Each click stands alone, however soon it follows the one before.
     const int double_click_time = set_double_click_time(0);
     wxPoint screen = window->ClientToScreen(at);
@@ -277,7 +268,7 @@ void right_click(wxWindow* window, wxPoint at, MenuSpy& spy) {
     // The click has been handled once the window's request for a context
     // menu has: a menu it opened has come and gone inside that handling, as
     // the spy closes it from the menu's own loop.
-    EXPECT_TRUE(pump_until([&] { return spy.requests > requests; })) << "the click did not reach the window";
+    EXPECT_TRUE(pump_until([&] { return requests.count > 0; })) << "the click did not reach the window";
     // What the handling left queued for later runs too.
     pump_events(std::chrono::milliseconds(0));
     set_double_click_time(double_click_time);

@@ -95,19 +95,15 @@ public:
     void choose(long id) { choose_ = id; }
     // Each menu opened so far, as its lines.
     std::vector<Lines> menus;
-    // Context-menu requests the window has had so far (one click may
-    // bring more than one).
-    int requests = 0;
 
 private:
     void OnOpen(wxMenuEvent& event);
-    void OnContextMenu(wxContextMenuEvent& event);
     wxWindow* window_;
     long choose_ = 0;
 };
 
 // Right-clicks a window at a point of its client area as a user does (with
 // xdotool, through the X server), and lets the events run until the window
-// has handled the click: a menu it opened, which the spy catches, has come
-// and gone.
+// has handled the click's context-menu request: a menu it opened, which the
+// spy catches, has come and gone by then.
 void right_click(wxWindow* window, wxPoint at, MenuSpy& spy);

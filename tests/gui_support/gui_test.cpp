@@ -2,7 +2,10 @@
 
 #include <wx/dirdlg.h>
 #include <wx/evtloop.h>
+#include <wx/toplevel.h>
 #include <wx/utils.h>
+
+#include <dlfcn.h>
 
 #include <cstdlib>
 #include <cxxabi.h>
@@ -149,6 +152,18 @@ int ExpectFileDialog::OnInvoked(wxFileDialog* dlg) const {
     EXPECT_TRUE(pump_until([&] { return chosen() == path_; }))
         << u8(GetDescription()) << " did not take the path " << u8(path_) << "; it has " << u8(chosen());
     return wxID_OK;
+}
+
+void ready_for_input(wxWindow* window) {
+    wxGetTopLevelParent(window)->Raise();
+    EXPECT_TRUE(pump_until([&] { return window->IsShownOnScreen(); })) << "the window is not shown";
+    wxTheApp->ProcessIdle();
+    using GetDefault = void* (*)();
+    using Sync = void (*)(void*);
+    static auto get_default = reinterpret_cast<GetDefault>(dlsym(RTLD_DEFAULT, "gdk_display_get_default"));
+    static auto sync = reinterpret_cast<Sync>(dlsym(RTLD_DEFAULT, "gdk_display_sync"));
+    EXPECT_TRUE(get_default && sync) << "no display connection underneath the toolkit";
+    if (get_default && sync) sync(get_default());
 }
 
 void pump_events(std::chrono::milliseconds how_long) {

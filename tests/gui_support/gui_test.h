@@ -152,6 +152,13 @@ private:
     std::function<int(T*)> act_;
 };
 
+// Makes a window ready for input that comes through the X server (xdotool),
+// as it is by the time a user acts: raised and shown on the screen, its
+// idle-time work done (a list lays out the rows it was given only then, and
+// takes no click before), and every request of this program so far (the
+// raise, a map, a grab's end) carried out by the server.
+void ready_for_input(wxWindow* window);
+
 // Lets the GUI thread's event loop run for the given time.
 void pump_events(std::chrono::milliseconds how_long);
 
