@@ -359,18 +359,8 @@ void wxListBrowser::OnBackgroundRightClick(wxCommandEvent& event) {
 }
 
 void wxListBrowser::OnContextMenu(wxContextMenuEvent& event) {
-    // One right click reaches here twice on this toolkit: once from the
-    // list's own mouse handling and once from the window's, both while the
-    // toolkit handles the one button press. The first gets the answer; the
-    // mark is taken away once that press has been handled.
-    if (context_menu_handled) return;
-    context_menu_handled = true;
-    struct Unmark {
-        wxListBrowser* list;
-        ~Unmark() {
-            list->CallAfter([list = list] { list->context_menu_handled = false; });
-        }
-    } unmark{this};
+    const MenuClick::Turn turn(context_click, this);
+    if (!turn.Mine()) return;
     // A menu key gives no position: the menu is then about the selection,
     // and its row is the focused one.
     long row;

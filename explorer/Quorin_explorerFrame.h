@@ -158,7 +158,7 @@ private:
     wxImageList* ImageList1;            // 16 x 16: folder, floppy, file; owned
 
     std::vector<FILEINFO> search_results;  // matches of every search on the open drive, in the order found
-    bool search_menu_handled = false;      // a context-menu event of this right click on the results got its answer
+    MenuClick search_click;                // one menu per right click on the results
 
     DECLARE_EVENT_TABLE()
 };

@@ -67,17 +67,8 @@ void Quorin_explorerFrame::OnSearchResultActivated(wxListEvent& event) {
 void Quorin_explorerFrame::OnSearchResultRightClick(wxListEvent& event) { event.Skip(); }
 
 void Quorin_explorerFrame::OnSearchResultContextMenu(wxContextMenuEvent& event) {
-    // One right click can reach here twice on this toolkit, both while it
-    // handles the one button press: the first gets the answer, and the mark
-    // is taken away once that press has been handled.
-    if (search_menu_handled) return;
-    search_menu_handled = true;
-    struct Unmark {
-        Quorin_explorerFrame* frame;
-        ~Unmark() {
-            frame->CallAfter([frame = frame] { frame->search_menu_handled = false; });
-        }
-    } unmark{this};
+    const MenuClick::Turn turn(search_click, this);
+    if (!turn.Mine()) return;
     if (!DriveTest()) return;
     // The menu is about the match the click lands on. Straight after the rows
     // are built anew the list has no current row, and the toolkit then

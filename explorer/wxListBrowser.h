@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "FatAccess.h"
+#include "ListRows.h"
 
 // Image indexes, the same in the list browser's two image lists and in the
 // main window's 16 x 16 list.
@@ -221,6 +222,6 @@ private:
     wxTextCtrl* path_ctrl;              // the main window's path box; not owned
     ThreadListFill* fill_thread;        // the fill of the last Navigate, or null
     std::shared_ptr<ListFillQueue> fill_queue;  // rows on their way to the control
-    bool context_menu_handled = false;  // a context-menu event of this right click got its answer
+    MenuClick context_click;            // one menu per right click
     long menu_row = -1;                 // the row the open item menu is about; -1 when none is open
 };

@@ -15,6 +15,29 @@
 
 namespace {
 
+// A full PC disk, as far as this process is concerned: while it lives, no
+// file may grow past the given size (a limit of the process, which needs no
+// mount and so works for any user). A write past it fails instead of ending
+// the process.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes) {
+        EXPECT_EQ(0, getrlimit(RLIMIT_FSIZE, &before_));
+        previous_ = std::signal(SIGXFSZ, SIG_IGN);
+        struct rlimit limited = before_;
+        limited.rlim_cur = bytes;
+        EXPECT_EQ(0, setrlimit(RLIMIT_FSIZE, &limited));
+    }
+    ~FileSizeLimit() {
+        setrlimit(RLIMIT_FSIZE, &before_);
+        std::signal(SIGXFSZ, previous_);
+    }
+
+private:
+    struct rlimit before_;
+    void (*previous_)(int);
+};
+
 // A 1.44 MB floppy: root folder at sector 19, cluster 2 at sector 33.
 constexpr uint64_t kRootSector = 19;
 constexpr uint64_t kFirstDataSector = 33;
@@ -289,21 +312,14 @@ TEST_F(Copies, APcFolderThatFillsUpKeepsNoPartialFile) {
     go("/1");
     select_names({"big.bin", "small.txt"});
     std::string pc = pc_dir("pc");
-    // The PC disk is full after 200 000 bytes of any one file: a file size
-    // limit of this process, lowered around the copy (no mount needed, so it
-    // works for any user). Past it a write fails instead of ending the process.
-    struct rlimit before;
-    ASSERT_EQ(0, getrlimit(RLIMIT_FSIZE, &before));
-    auto previous = std::signal(SIGXFSZ, SIG_IGN);
-    struct rlimit limited = before;
-    limited.rlim_cur = 200000;
-    ASSERT_EQ(0, setrlimit(RLIMIT_FSIZE, &limited));
-    wxTEST_DIALOG(
-        browser()->CopySelectedToDisk(), ExpectDirDialog(pc, frame),
-        ExpectBox(wxOK, "Could not copy \"big.bin\": it could not be written in full to the destination folder",
-                  "Error", wxICON_ERROR));
-    setrlimit(RLIMIT_FSIZE, &before);
-    std::signal(SIGXFSZ, previous);
+    // The PC disk is full after 200 000 bytes of any one file.
+    {
+        FileSizeLimit full_disk(200000);
+        wxTEST_DIALOG(
+            browser()->CopySelectedToDisk(), ExpectDirDialog(pc, frame),
+            ExpectBox(wxOK, "Could not copy \"big.bin\": it could not be written in full to the destination folder",
+                      "Error", wxICON_ERROR));
+    }
     EXPECT_EQ(Lines{"small.txt"}, pc_names(pc)) << "the partial file is gone, the next file came";
     EXPECT_EQ("fits", pc_content(pc + "/small.txt"));
 }
@@ -388,22 +404,16 @@ TEST_F(Copies, AFailedCopyLeavesThePcFileOfThatNameAsItWas) {
         << "the damaged copy cost the user's file: " << pc_content(out + "/dmg.bin").size() << " bytes now";
     EXPECT_EQ((Lines{"big.bin", "dmg.bin"}), pc_names(out));
 
-    // A full PC disk: no file may grow past 200 000 bytes (a size limit of
-    // this process, which holds for any user), so the new 400 000 bytes do
-    // not fit where the old 30 000 lie.
+    // A full PC disk: no file may grow past 200 000 bytes, so the new
+    // 400 000 bytes do not fit where the old 30 000 lie.
     select_names({"big.bin"});
-    struct rlimit before;
-    ASSERT_EQ(0, getrlimit(RLIMIT_FSIZE, &before));
-    auto previous = std::signal(SIGXFSZ, SIG_IGN);
-    struct rlimit limited = before;
-    limited.rlim_cur = 200000;
-    ASSERT_EQ(0, setrlimit(RLIMIT_FSIZE, &limited));
-    wxTEST_DIALOG(
-        tool("Copy to HDD..."), ExpectDirDialog(out, frame),
-        ExpectBox(wxOK, "Could not copy \"big.bin\": it could not be written in full to the destination folder",
-                  "Error", wxICON_ERROR));
-    setrlimit(RLIMIT_FSIZE, &before);
-    std::signal(SIGXFSZ, previous);
+    {
+        FileSizeLimit full_disk(200000);
+        wxTEST_DIALOG(
+            tool("Copy to HDD..."), ExpectDirDialog(out, frame),
+            ExpectBox(wxOK, "Could not copy \"big.bin\": it could not be written in full to the destination folder",
+                      "Error", wxICON_ERROR));
+    }
     EXPECT_TRUE(pc_content(out + "/big.bin") == big_old)
         << "the failed copy cost the user's file: " << pc_content(out + "/big.bin").size() << " bytes now";
     EXPECT_EQ((Lines{"big.bin", "dmg.bin"}), pc_names(out));
