@@ -23,7 +23,7 @@ TEST(DlgWaiting, BorderlessWithItsOneText) {
     // toolkit would otherwise stretch a lone child over the whole dialog.
     dlg->Show();
     dlg->Layout();
-    pump_events(std::chrono::milliseconds(50));
+    ready_for_input(dlg);
     EXPECT_EQ(wxPoint(104, 32), text->GetPosition());
     EXPECT_EQ(text->GetBestSize(), text->GetSize());
     dlg->Destroy();
