@@ -53,43 +53,75 @@ std::ostream& operator<<(std::ostream& os, const Placement& p) {
     return os << "{status " << p.status << ", floppy " << p.floppy << "}";
 }
 
-// Runs check on the GUI thread, about every millisecond, until it gives true.
-// A run behind the progress window lets the GUI thread take only the native
-// events as it goes (the toolkit's own queue waits), so the check comes from
-// a timeout of the toolkit's main loop underneath, GLib's, which those yields
-// still dispatch.
+// Runs act on the GUI thread once, as soon as when() gives true. A run
+// behind the progress window lets the GUI thread take only the native events
+// as it goes (the toolkit's own queue waits), so when() is asked by a source
+// of the toolkit's main loop underneath, GLib's, which those yields still
+// run: the source is ready exactly while when() is true, so act comes at the
+// first yield after the run has got there, however fast or slow the run is.
 class Watch {
 public:
-    explicit Watch(std::function<bool()> check) : state(new State) {
-        state->check = std::move(check);
-        using SourceFn = int (*)(void*);
-        auto add = reinterpret_cast<unsigned (*)(unsigned, SourceFn, void*)>(dlsym(RTLD_DEFAULT, "g_timeout_add"));
-        EXPECT_NE(nullptr, add) << "no GLib main loop underneath the toolkit";
-        if (add) add(1, &Watch::tick, state);
+    Watch(std::function<bool()> when, std::function<void()> act) : state(new State) {
+        state->when = std::move(when);
+        state->act = std::move(act);
+        auto source_new = reinterpret_cast<void* (*)(const Funcs*, unsigned)>(dlsym(RTLD_DEFAULT, "g_source_new"));
+        auto attach = reinterpret_cast<unsigned (*)(void*, void*)>(dlsym(RTLD_DEFAULT, "g_source_attach"));
+        destroy = reinterpret_cast<void (*)(void*)>(dlsym(RTLD_DEFAULT, "g_source_destroy"));
+        unref = reinterpret_cast<void (*)(void*)>(dlsym(RTLD_DEFAULT, "g_source_unref"));
+        EXPECT_TRUE(source_new && attach && destroy && unref) << "no GLib main loop underneath the toolkit";
+        if (!source_new || !attach || !destroy || !unref) return;
+        static const Funcs funcs = {&Watch::prepare, &Watch::check, &Watch::dispatch, nullptr, nullptr, nullptr};
+        source = static_cast<Source*>(source_new(&funcs, sizeof(Source)));
+        source->state = state.get();
+        attach(source, nullptr);  // the GUI thread's default context
     }
     ~Watch() {
-        // The timeout deletes its state the next time it runs.
-        state->stop = true;
-        pump_events(std::chrono::milliseconds(20));
+        if (!source) return;
+        destroy(source);
+        unref(source);
     }
     bool done() const { return state->done; }
 
 private:
     struct State {
-        std::function<bool()> check;
+        std::function<bool()> when;
+        std::function<void()> act;
         bool done = false;
-        bool stop = false;
     };
-    static int tick(void* data) {
-        auto* s = static_cast<State*>(data);
-        if (s->stop) {
-            delete s;
-            return 0;
-        }
-        if (!s->done) s->done = s->check();
-        return 1;
+    // GLib's GSourceFuncs.
+    struct Funcs {
+        int (*prepare)(void* source, int* timeout);
+        int (*check)(void* source);
+        int (*dispatch)(void* source, void* callback, void* data);
+        void (*finalize)(void* source);
+        void* closure_callback;
+        void* closure_marshal;
+    };
+    // A GSource (GLib's part first: 96 bytes on this platform, given room)
+    // with the watch's state after it.
+    struct Source {
+        void* glib[16];
+        State* state;
+    };
+    static bool ready(void* source) {
+        State* s = static_cast<Source*>(source)->state;
+        return !s->done && s->when();
     }
-    State* state;
+    static int prepare(void* source, int* timeout) {
+        *timeout = -1;  // never ready by time alone
+        return ready(source);
+    }
+    static int check(void* source) { return ready(source); }
+    static int dispatch(void* source, void*, void*) {
+        State* s = static_cast<Source*>(source)->state;
+        s->done = true;
+        s->act();
+        return 1;  // stays attached, never ready again
+    }
+    std::unique_ptr<State> state;
+    Source* source = nullptr;
+    void (*destroy)(void*) = nullptr;
+    void (*unref)(void*) = nullptr;
 };
 
 uint64_t clusters(uint64_t bytes) { return (bytes + kCluster - 1) / kCluster; }
@@ -597,16 +629,14 @@ TEST_F(BulkCopyTest, CancelInTheMiddle) {
     set_files(dlg, paths);
     dlg->items[15].status = BULK_COPY_SUCCEEDED;  // an earlier run's outcome
     // Presses the progress window's Cancel once the run has copied a few files.
-    Watch watch([&] {
-        if (!(dlg->progress && dlg->items[5].status == BULK_COPY_SUCCEEDED)) return false;
-        wxWindow* cancel = wxWindow::FindWindowById(wxID_CANCEL, dlg->progress);
-        EXPECT_NE(nullptr, cancel);
-        if (!cancel) return true;
-        wxCommandEvent event(wxEVT_COMMAND_BUTTON_CLICKED, wxID_CANCEL);
-        event.SetEventObject(cancel);
-        cancel->GetEventHandler()->ProcessEvent(event);
-        return true;
-    });
+    Watch watch([&] { return dlg->progress && dlg->items[5].status == BULK_COPY_SUCCEEDED; },
+                [&] {
+                    wxWindow* cancel = wxWindow::FindWindowById(wxID_CANCEL, dlg->progress);
+                    ASSERT_NE(nullptr, cancel);
+                    wxCommandEvent event(wxEVT_COMMAND_BUTTON_CLICKED, wxID_CANCEL);
+                    event.SetEventObject(cancel);
+                    cancel->GetEventHandler()->ProcessEvent(event);
+                });
     Summary s = run(dlg);
     EXPECT_TRUE(watch.done());
     size_t done = 0;
@@ -655,25 +685,23 @@ TEST_F(BulkCopyTest, TheProgressWindowKeepsItsSizeForALongPath) {
     std::string message;
     // Once a few long texts have been shown, the window is measured and its
     // Cancel clicked as a user would.
-    Watch watch([&] {
-        if (!(dlg->progress && dlg->items[3].status == BULK_COPY_SUCCEEDED)) return false;
-        wxWindow* cancel = wxWindow::FindWindowById(wxID_CANCEL, dlg->progress);
-        EXPECT_NE(nullptr, cancel);
-        if (!cancel) return true;
-        size = dlg->progress->GetSize();
-        window = dlg->progress->GetScreenRect();
-        cancel_rect = cancel->GetScreenRect();
-        screen = wxDisplay(dlg->progress).GetGeometry();
-        for (wxWindow* child : dlg->progress->GetChildren())
-            if (auto* line = dynamic_cast<wxStaticText*>(child)) {
-                message = u8(line->GetLabelText());
-                break;
-            }
-        const wxPoint at(cancel_rect.x + cancel_rect.width / 2, cancel_rect.y + cancel_rect.height / 2);
-        EXPECT_EQ(0, fixtures::run("xdotool mousemove " + std::to_string(at.x) + " " + std::to_string(at.y) +
-                                   " click 1"));
-        return true;
-    });
+    Watch watch([&] { return dlg->progress && dlg->items[3].status == BULK_COPY_SUCCEEDED; },
+                [&] {
+                    wxWindow* cancel = wxWindow::FindWindowById(wxID_CANCEL, dlg->progress);
+                    ASSERT_NE(nullptr, cancel);
+                    size = dlg->progress->GetSize();
+                    window = dlg->progress->GetScreenRect();
+                    cancel_rect = cancel->GetScreenRect();
+                    screen = wxDisplay(dlg->progress).GetGeometry();
+                    for (wxWindow* child : dlg->progress->GetChildren())
+                        if (auto* line = dynamic_cast<wxStaticText*>(child)) {
+                            message = u8(line->GetLabelText());
+                            break;
+                        }
+                    const wxPoint at(cancel_rect.x + cancel_rect.width / 2, cancel_rect.y + cancel_rect.height / 2);
+                    EXPECT_EQ(0, fixtures::run("xdotool mousemove " + std::to_string(at.x) + " " +
+                                               std::to_string(at.y) + " click 1"));
+                });
     Summary s = run(dlg);
     ASSERT_TRUE(watch.done());
     EXPECT_EQ("500x200", std::to_string(size.x) + "x" + std::to_string(size.y));
@@ -705,23 +733,23 @@ TEST_F(BulkCopyTest, NothingActsWhileTheLastFileIsTried) {
     const std::string last = sized_file("LAST.BIN", 200 * 1024);
     set_files(dlg, {sized_file("FIRST.BIN", 100), last});
     bool checked = false;
-    Watch watch([&] {
-        if (!(dlg->progress && dlg->items[0].status == BULK_COPY_SUCCEEDED)) return false;
-        checked = true;
-        EXPECT_TRUE(dlg->IsRunning());
-        EXPECT_TRUE(dlg->progress->IsShown());
-        EXPECT_FALSE(frame->IsEnabled());
-        for (wxButton* b : {dlg->Button1, dlg->Button2, dlg->Button3, dlg->Cancel}) EXPECT_FALSE(b->IsEnabled());
-        // Clicks that reach the handlers anyway change nothing.
-        dlg->ListBox1->SetSelection(0);
-        click(dlg->Button2);
-        click(dlg->Button3);
-        click(dlg->Cancel);
-        dlg->Close();
-        EXPECT_EQ(2u, dlg->items.size());
-        EXPECT_TRUE(dlg->IsShown());
-        return true;
-    });
+    Watch watch([&] { return dlg->progress && dlg->items[0].status == BULK_COPY_SUCCEEDED; },
+                [&] {
+                    checked = true;
+                    EXPECT_TRUE(dlg->IsRunning());
+                    EXPECT_TRUE(dlg->progress->IsShown());
+                    EXPECT_FALSE(frame->IsEnabled());
+                    for (wxButton* b : {dlg->Button1, dlg->Button2, dlg->Button3, dlg->Cancel})
+                        EXPECT_FALSE(b->IsEnabled());
+                    // Clicks that reach the handlers anyway change nothing.
+                    dlg->ListBox1->SetSelection(0);
+                    click(dlg->Button2);
+                    click(dlg->Button3);
+                    click(dlg->Cancel);
+                    dlg->Close();
+                    EXPECT_EQ(2u, dlg->items.size());
+                    EXPECT_TRUE(dlg->IsShown());
+                });
     Summary s = run(dlg);
     EXPECT_TRUE(checked);
     EXPECT_EQ((std::vector<std::string>{"0|" + folder.file("FIRST.BIN"), "1|" + last}), s.lists[0]);

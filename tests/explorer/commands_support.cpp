@@ -13,17 +13,38 @@ std::string text_of_pattern(size_t count, uint32_t seed) {
     return std::string(bytes.begin(), bytes.end());
 }
 
+namespace {
+
+// The folder the native chooser would give if accepted now ("" for none).
+wxString chosen_folder(wxDirDialog* dlg) {
+    using GetFilename = char* (*)(void*);
+    using Free = void (*)(void*);
+    static auto get_filename = reinterpret_cast<GetFilename>(dlsym(RTLD_DEFAULT, "gtk_file_chooser_get_filename"));
+    static auto release = reinterpret_cast<Free>(dlsym(RTLD_DEFAULT, "g_free"));
+    EXPECT_TRUE(get_filename && release) << "no native file chooser underneath the toolkit";
+    if (!get_filename || !release) return wxString();
+    char* name = get_filename(dlg->GetHandle());
+    wxString folder = name ? wxString::FromUTF8(name) : wxString();
+    release(name);
+    return folder;
+}
+
+}  // namespace
+
 int ExpectDirDialog::OnInvoked(wxDirDialog* dlg) const {
     EXPECT_EQ("Save files to disk", u8(dlg->GetMessage())) << "message of the folder chooser";
     EXPECT_EQ(parent_, dlg->GetParent()) << "parent of the folder chooser";
     EXPECT_EQ("", u8(dlg->GetPath())) << "the folder chooser has no default path";
     if (path_.empty()) return wxID_CANCEL;
     dlg->SetPath(path_);
-    // The native chooser takes up a folder asynchronously; accepting it is
-    // what makes GetPath give the folder.
-    pump_events(std::chrono::milliseconds(200));
+    // The native chooser takes up a folder asynchronously, once it has read
+    // the folder around it; accepting it is what makes GetPath give the
+    // folder, and accepting it before it holds one crashes the toolkit.
+    const bool taken = pump_until([&] { return chosen_folder(dlg) == path_; });
+    EXPECT_TRUE(taken) << "the folder chooser did not take " << u8(path_) << "; it holds " << u8(chosen_folder(dlg));
+    if (!taken) return wxID_CANCEL;
     dlg->GTKOnAccept();
-    EXPECT_EQ(u8(path_), u8(dlg->GetPath())) << "the folder chooser did not take the folder";
+    EXPECT_EQ(u8(path_), u8(dlg->GetPath())) << "the folder chooser did not give the folder";
     return wxID_OK;
 }
 
@@ -41,17 +62,15 @@ int ExpectFilesDialog::OnInvoked(wxFileDialog* dlg) const {
     EXPECT_NE(nullptr, select_all);
     if (!select_all) return wxID_CANCEL;
     dlg->SetDirectory(folder_);
-    pump_events(std::chrono::milliseconds(200));
+    // The chooser lists the folder asynchronously: select again until all
+    // of its files are there.
     wxArrayString paths;
-    EXPECT_TRUE(pump_until(
-        [&] {
-            select_all(dlg->GetHandle());
-            pump_events(std::chrono::milliseconds(20));
-            dlg->GetPaths(paths);
-            return paths.size() == count_;
-        },
-        std::chrono::seconds(10)))
-        << "the file chooser holds " << paths.size() << " files, not " << count_;
+    EXPECT_TRUE(pump_until([&] {
+        select_all(dlg->GetHandle());
+        pump_events(std::chrono::milliseconds(20));
+        dlg->GetPaths(paths);
+        return paths.size() == count_;
+    })) << "the file chooser holds " << paths.size() << " files, not " << count_;
     return wxID_OK;
 }
 
@@ -196,16 +215,61 @@ void MenuSpy::OnOpen(wxMenuEvent& event) {
     });
 }
 
-void right_click(wxWindow* window, wxPoint at, MenuSpy& spy) {
-    size_t before = spy.menus.size();
-    window->Raise();
-    pump_events(std::chrono::milliseconds(50));
+namespace {
+
+// Counts the context-menu requests a window gets while it lives. Bound
+// after the window's own handlers, it is called before them, and sees every
+// request even when those handle it.
+class ContextMenuRequests {
+public:
+    explicit ContextMenuRequests(wxWindow* window) : window_(window) {
+        window_->Bind(wxEVT_CONTEXT_MENU, &ContextMenuRequests::OnRequest, this);
+    }
+    ~ContextMenuRequests() { window_->Unbind(wxEVT_CONTEXT_MENU, &ContextMenuRequests::OnRequest, this); }
+    int count = 0;
+
+private:
+    void OnRequest(wxContextMenuEvent& event) {
+        event.Skip();
+        ++count;
+    }
+    wxWindow* window_;
+};
+
+// Sets how close in time two clicks at one place must come to make a
+// double click, and gives the time it replaces (in ms).
+int set_double_click_time(int ms) {
+    using GetSettings = void* (*)();
+    using Get = void (*)(void*, const char*, ...);
+    using Set = void (*)(void*, const char*, ...);
+    static auto settings = reinterpret_cast<GetSettings>(dlsym(RTLD_DEFAULT, "gtk_settings_get_default"));
+    static auto get = reinterpret_cast<Get>(dlsym(RTLD_DEFAULT, "g_object_get"));
+    static auto set = reinterpret_cast<Set>(dlsym(RTLD_DEFAULT, "g_object_set"));
+    EXPECT_TRUE(settings && get && set) << "no toolkit settings underneath the toolkit";
+    if (!settings || !get || !set) return ms;
+    int before = 0;
+    get(settings(), "gtk-double-click-time", &before, nullptr);
+    set(settings(), "gtk-double-click-time", ms, nullptr);
+    return before;
+}
+
+}  // namespace
+
+void right_click(wxWindow* window, wxPoint at, MenuSpy&) {
+    ContextMenuRequests requests(window);
+    ready_for_input(window);
+    // Each click stands alone, however soon it follows the one before.
+    const int double_click_time = set_double_click_time(0);
     wxPoint screen = window->ClientToScreen(at);
     // xdotool only queues the pointer's events with the X server and ends;
     // the menu opens once this thread handles them below.
     EXPECT_EQ(0, fixtures::run("xdotool mousemove " + std::to_string(screen.x) + " " + std::to_string(screen.y) +
                                " click 3"));
-    // A click that opens no menu is only known by letting its events run a while.
-    pump_until([&] { return spy.menus.size() > before; }, std::chrono::milliseconds(1500));
-    pump_events(std::chrono::milliseconds(200));
+    // The click has been handled once the window's request for a context
+    // menu has: a menu it opened has come and gone inside that handling, as
+    // the spy closes it from the menu's own loop.
+    EXPECT_TRUE(pump_until([&] { return requests.count > 0; })) << "the click did not reach the window";
+    // What the handling left queued for later runs too.
+    pump_events(std::chrono::milliseconds(0));
+    set_double_click_time(double_click_time);
 }

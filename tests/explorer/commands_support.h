@@ -106,6 +106,7 @@ private:
 };
 
 // Right-clicks a window at a point of its client area as a user does (with
-// xdotool, through the X server), and lets the events run until a menu the
-// spy catches has come and gone, or a while has passed.
+// xdotool, through the X server), and lets the events run until the window
+// has handled the click's context-menu request: a menu it opened, which the
+// spy catches, has come and gone by then.
 void right_click(wxWindow* window, wxPoint at, MenuSpy& spy);

@@ -35,10 +35,7 @@ protected:
 
     // Brings the window up and waits until it is on the screen, so that the
     // pointer and the keys meet it as it is now.
-    static void raise(wxWindow* window) {
-        wxGetTopLevelParent(window)->Raise();
-        EXPECT_TRUE(pump_until([&] { return window->IsShownOnScreen(); })) << "the window is not shown";
-    }
+    static void raise(wxWindow* window) { ready_for_input(window); }
 
     // Moves the pointer to a point of a window's client area, then clicks the
     // left button there; keys (such as "ctrl") are held down meanwhile.

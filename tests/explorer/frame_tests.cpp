@@ -295,15 +295,20 @@ TEST_F(ExplorerFixture, HideSearchResultsTwiceChangesNothing) {
 
 TEST_F(ExplorerFixture, TreePaneStartsTenPixelsWideAndKeepsItsWidth) {
     start();
-    pump_events(std::chrono::milliseconds(200));
     auto* inner = dynamic_cast<wxSplitterWindow*>(wxWindow::FindWindowByName("ID_SPLITTERWINDOW1", frame));
     ASSERT_NE(nullptr, inner);
+    // On the screen and laid out, as a user first sees it.
+    ready_for_input(inner);
     EXPECT_EQ(10, inner->GetSashPosition());
+    const wxSize before = inner->GetSize();
     frame->SetSize(wxSize(1000, 700));
-    pump_events(std::chrono::milliseconds(200));
+    EXPECT_TRUE(pump_until([&] { return inner->GetSize().x > before.x; })) << "the panes did not grow with the window";
     EXPECT_EQ(10, inner->GetSashPosition());
-    frame->Maximize();
-    pump_events(std::chrono::milliseconds(200));
+    // Maximized: as big as the screen. (With no window manager on the test
+    // display, Maximize itself would leave the window as it is.)
+    const wxSize grown = inner->GetSize();
+    frame->SetSize(wxGetClientDisplayRect().GetSize());
+    EXPECT_TRUE(pump_until([&] { return inner->GetSize().x > grown.x; })) << "the panes did not grow with the screen";
     EXPECT_EQ(10, inner->GetSashPosition());
 }
 

@@ -321,6 +321,7 @@ TEST_F(BigDrive, ANavigateWhileTheFillRunsShowsOnlyTheNewFolder) {
     // in the new listing, not even those already on their way.
     pump_events(std::chrono::milliseconds(1));
     EXPECT_TRUE(browser()->Navigate("/500/stuff"));
+    // The old fill's hand-offs get a while to come in: none is to show.
     pump_events(std::chrono::milliseconds(50));
     finish_fill();
     EXPECT_EQ((Lines{"..|0|", "file.bin|2|2.93 KB"}), rows());
@@ -373,8 +374,7 @@ TEST_F(BigDrive, ADownArrowDuringAFillMovesTheSelectionAtOnce) {
     enter_path("/");
     ASSERT_TRUE(pump_until([&] { return diskio_test::held_transfers() > 0 && browser()->GetItemCount() >= 2; }));
     // A click on the first row, then the Down arrow, as real X events.
-    frame->Raise();
-    pump_events(std::chrono::milliseconds(20));
+    ready_for_input(browser());
     wxRect first;
     ASSERT_TRUE(browser()->GetItemRect(0, first));
     const wxPoint at = browser()->ClientToScreen(wxPoint(first.x + 10, first.y + first.height / 2));
@@ -417,6 +417,7 @@ TEST_F(BigDrive, DestroyingTheWindowRightAfterAFillStarted) {
     frame->Destroy();
     wxTheApp->ProcessIdle();
     frame = nullptr;
+    // The fill's hand-offs get a while to come in: they find no window.
     pump_events(std::chrono::milliseconds(50));
 }
 

@@ -78,9 +78,7 @@ void FormattingTool::menu(const char* menu_text, const char* item_text) {
 }
 
 void FormattingTool::press_keys(const std::string& keys) {
-    frame->Raise();
-    ASSERT_TRUE(pump_until([&] { return frame->IsShownOnScreen(); }));
-    pump_events(std::chrono::milliseconds(50));
+    ready_for_input(frame);
     // This program's one window of the tool's title.
     std::string find = "xdotool search --onlyvisible --pid " + std::to_string(getpid()) + " --name '^" +
                        u8(frame->GetTitle()) + "$'";
@@ -89,9 +87,7 @@ void FormattingTool::press_keys(const std::string& keys) {
 }
 
 void FormattingTool::click_on_screen(wxWindow* control) {
-    frame->Raise();
-    ASSERT_TRUE(pump_until([&] { return control->IsShownOnScreen(); }));
-    pump_events(std::chrono::milliseconds(50));
+    ready_for_input(control);
     wxPoint at = control->ClientToScreen(wxPoint(control->GetSize().x / 2, control->GetSize().y / 2));
     std::string out;
     ASSERT_EQ(0, fixtures::run("xdotool mousemove " + std::to_string(at.x) + " " + std::to_string(at.y) + " click 1",

@@ -118,7 +118,7 @@ TEST_F(SetActive, FromOneToFiveAndBack) {
     EXPECT_EQ(marker(0), slot_marker(image, 4));
     for (unsigned k : {1u, 2u, 3u, 5u}) EXPECT_EQ(marker(k), slot_marker(image, k)) << "slot " << k;
     // An image drive's volume is shown as the folder that holds it.
-    EXPECT_TRUE(pump_until([&] { return !file_manager_shows().empty(); }, std::chrono::seconds(10)));
+    EXPECT_TRUE(pump_until([&] { return !file_manager_shows().empty(); }));
     EXPECT_EQ(folder.path() + "\n", file_manager_shows());
     EXPECT_EQ("", decoy_starts()) << "the explorer on PATH was started";
 
@@ -127,6 +127,8 @@ TEST_F(SetActive, FromOneToFiveAndBack) {
     EXPECT_EQ("1", facts()[4]);
     EXPECT_EQ(0u, stored_active(image));
     for (unsigned k = 0; k < 6; ++k) EXPECT_EQ(marker(k), slot_marker(image, k)) << "slot " << k;
+    // No second start is to come, so there is no event to wait for: one
+    // started now would get a while to show.
     pump_events(std::chrono::milliseconds(300));
     EXPECT_EQ(folder.path() + "\n", file_manager_shows()) << "the file manager was started again";
     EXPECT_EQ("", decoy_starts()) << "the explorer on PATH was started";

@@ -1,9 +1,18 @@
 #include "gui_test.h"
 
+#include <wx/dirdlg.h>
 #include <wx/evtloop.h>
+#include <wx/toplevel.h>
 #include <wx/utils.h>
 
+#include <dlfcn.h>
+
+#include <cstdlib>
+#include <cxxabi.h>
+#include <string>
 #include <thread>
+#include <typeinfo>
+#include <vector>
 
 #include "DlgWaiting.h"
 #include "HandOffDialog.h"
@@ -11,6 +20,93 @@
 // A dialog that only a worker's hand-off ends (the waiting dialog, the
 // explorer's search progress box) runs its own loop: its worker ends it.
 bool shown_for_real(wxDialog* dlg) { return dynamic_cast<HandOffDialog*>(dlg) != nullptr; }
+
+namespace {
+
+// What the wxTEST_DIALOG blocks said about the dialog being entered: it is
+// not the one they expected. Reported together with the dialog's answer.
+struct Note {
+    const char* file;
+    int line;
+    std::string text;
+};
+std::vector<Note> notes;
+
+void report_notes(const std::string& then) {
+    for (const Note& n : notes) ADD_FAILURE_AT(n.file, n.line) << n.text << then;
+    notes.clear();
+}
+
+std::string describe(wxDialog* dlg) {
+    if (auto* box = dynamic_cast<wxMessageDialogBase*>(dlg))
+        return "A message box \"" + u8(box->GetMessage()) + "\" (caption \"" + u8(box->GetTitle()) + "\")";
+    // The class as the source names it; the toolkit's own class records
+    // call every dialog of a program's own class a wxDialog.
+    int status = 0;
+    char* name = abi::__cxa_demangle(typeid(*dlg).name(), nullptr, nullptr, &status);
+    std::string type = status == 0 && name ? name : typeid(*dlg).name();
+    std::free(name);
+    // A chooser's message is its title on the screen.
+    wxString title = dlg->GetTitle();
+    if (auto* files = dynamic_cast<wxFileDialogBase*>(dlg)) title = files->GetMessage();
+    if (auto* folders = dynamic_cast<wxDirDialogBase*>(dlg)) title = folders->GetMessage();
+    return "A " + type + " titled \"" + u8(title) + "\"";
+}
+
+std::string answer_name(int id) {
+    switch (id) {
+    case wxID_CANCEL: return "Cancel";
+    case wxID_NO: return "No";
+    case wxID_OK: return "OK";
+    default: return std::to_string(id);
+    }
+}
+
+}  // namespace
+
+int GuiTestHook::Enter(wxDialog* dlg) {
+    if (shown_for_real(dlg)) return wxID_NONE;
+    // An expectation's answer may itself bring up dialogs.
+    const bool outer = entering_;
+    entering_ = true;
+    const int id = wxTestingModalHook::Enter(dlg);
+    entering_ = outer;
+    // An inner block did not expect the dialog, but this one answered it.
+    if (id != wxID_NONE) report_notes("");
+    return id;
+}
+
+wxString GuiTestHook::DescribeUnexpectedDialog(wxDialog* dlg) const { return wxString::FromUTF8(describe(dlg)); }
+
+void GuiTestHook::ReportFailure(const wxString& msg) {
+    if (entering_) {
+        notes.push_back({file_, line_, u8(msg)});
+        return;
+    }
+    ADD_FAILURE_AT(file_, line_) << u8(msg);
+}
+
+int UnexpectedDialogHook::Dismissal(wxDialog* dlg) {
+    if (auto* box = dynamic_cast<wxMessageDialogBase*>(dlg)) {
+        const long style = box->GetMessageDialogStyle();
+        if (style & wxCANCEL) return wxID_CANCEL;
+        if (style & wxNO) return wxID_NO;
+        return wxID_OK;
+    }
+    return wxID_CANCEL;
+}
+
+int UnexpectedDialogHook::Enter(wxDialog* dlg) {
+    if (shown_for_real(dlg)) return wxID_NONE;
+    const int id = Dismissal(dlg);
+    const std::string then = " It was answered with " + answer_name(id) + ".";
+    if (notes.empty()) {
+        ADD_FAILURE() << describe(dlg) << " was shown unexpectedly." << then;
+    } else {
+        report_notes(then);
+    }
+    return id;
+}
 
 int ExpectBox::OnInvoked(wxMessageDialog* dlg) const {
     EXPECT_EQ(u8(text_), u8(dlg->GetMessage())) << "text of " << u8(GetDescription());
@@ -53,9 +149,21 @@ int ExpectFileDialog::OnInvoked(wxFileDialog* dlg) const {
         dlg->GetPaths(paths);
         return paths.size() == 1 ? paths[0] : wxString();
     };
-    EXPECT_TRUE(pump_until([&] { return chosen() == path_; }, std::chrono::seconds(5)))
+    EXPECT_TRUE(pump_until([&] { return chosen() == path_; }))
         << u8(GetDescription()) << " did not take the path " << u8(path_) << "; it has " << u8(chosen());
     return wxID_OK;
+}
+
+void ready_for_input(wxWindow* window) {
+    wxGetTopLevelParent(window)->Raise();
+    EXPECT_TRUE(pump_until([&] { return window->IsShownOnScreen(); })) << "the window is not shown";
+    wxTheApp->ProcessIdle();
+    using GetDefault = void* (*)();
+    using Sync = void (*)(void*);
+    static auto get_default = reinterpret_cast<GetDefault>(dlsym(RTLD_DEFAULT, "gdk_display_get_default"));
+    static auto sync = reinterpret_cast<Sync>(dlsym(RTLD_DEFAULT, "gdk_display_sync"));
+    EXPECT_TRUE(get_default && sync) << "no display connection underneath the toolkit";
+    if (get_default && sync) sync(get_default());
 }
 
 void pump_events(std::chrono::milliseconds how_long) {

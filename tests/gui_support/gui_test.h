@@ -6,6 +6,11 @@
 // below replaces the toolkit's default one. Dialogs that only a worker's
 // hand-off ends (HandOffDialog: the waiting dialog, the search progress box)
 // are shown for real, since their worker is what ends them.
+//
+// A dialog no wxTEST_DIALOG expects, inside one or outside any, is never
+// shown: the test program's own hook (UnexpectedDialogHook, installed by its
+// main) fails the running test and answers the dialog at once as Cancel
+// would, so the test goes on instead of waiting for a click that never comes.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -26,16 +31,37 @@ class GuiTestHook;
 // Dialogs that tests let run their own modal loop.
 bool shown_for_real(wxDialog* dlg);
 
+// The hook of one wxTEST_DIALOG: answers the dialogs it expects, in order.
+// One it does not expect is left to the program's hook (it returns
+// wxID_NONE), which fails the test with what this block expected instead.
 class GuiTestHook : public wxTestingModalHook {
 public:
-    GuiTestHook(const char* file, int line, const char* func) : wxTestingModalHook(file, line, func) {}
+    GuiTestHook(const char* file, int line, const char* func)
+        : wxTestingModalHook(file, line, func), file_(file), line_(line) {}
 
 protected:
-    int Enter(wxDialog* dlg) override {
-        if (shown_for_real(dlg)) return wxID_NONE;
-        return wxTestingModalHook::Enter(dlg);
-    }
-    void ReportFailure(const wxString& msg) override { ADD_FAILURE() << msg.utf8_string(); }
+    int Enter(wxDialog* dlg) override;
+    wxString DescribeUnexpectedDialog(wxDialog* dlg) const override;
+    void ReportFailure(const wxString& msg) override;
+
+private:
+    const char* file_;      // where the wxTEST_DIALOG stands
+    int line_;
+    bool entering_ = false;  // inside Enter: a failure there is about an unexpected dialog
+};
+
+// The test program's hook for every dialog that no wxTEST_DIALOG answers:
+// it fails the running test, naming the dialog, and answers it with
+// Dismissal (dialogs shown_for_real still run). Registered once, before any
+// test runs, so that every wxTEST_DIALOG's hook comes before it.
+class UnexpectedDialogHook : public wxModalDialogHook {
+public:
+    // The answer nearest to Cancel that dlg offers: wxID_CANCEL, or for a
+    // message box without Cancel wxID_NO, or wxID_OK when OK is all it has.
+    static int Dismissal(wxDialog* dlg);
+
+protected:
+    int Enter(wxDialog* dlg) override;
 };
 
 // Expects a message box with this text and caption, whose style has all the
@@ -125,6 +151,13 @@ protected:
 private:
     std::function<int(T*)> act_;
 };
+
+// Makes a window ready for input that comes through the X server (xdotool),
+// as it is by the time a user acts: raised and shown on the screen, its
+// idle-time work done (a list lays out the rows it was given only then, and
+// takes no click before), and every request of this program so far (the
+// raise, a map, a grab's end) carried out by the server.
+void ready_for_input(wxWindow* window);
 
 // Lets the GUI thread's event loop run for the given time.
 void pump_events(std::chrono::milliseconds how_long);

@@ -1,10 +1,14 @@
 // main() of the GUI test programs: starts the toolkit (a display is needed;
 // ctest runs them under xvfb-run), runs the tests inside it, and shuts it down.
+// A dialog that no test expects fails its test and is answered at once
+// (UnexpectedDialogHook), rather than waiting on the screen for a click.
 #include <gtest/gtest.h>
 #include <wx/app.h>
 #include <wx/evtloop.h>
 #include <wx/image.h>
 #include <wx/init.h>
+
+#include "gui_test.h"
 
 namespace {
 class TestApp : public wxApp {
@@ -35,6 +39,9 @@ int main(int argc, char** argv) {
     // An active event loop, as a running program has.
     wxEventLoop loop;
     wxEventLoopBase::SetActive(&loop);
+    // Before any test's own hooks, so that it comes after all of them.
+    UnexpectedDialogHook unexpected;
+    unexpected.Register();
     int rc = RUN_ALL_TESTS();
     wxTheApp->OnExit();
     wxEntryCleanup();

@@ -23,7 +23,7 @@ TEST(DlgWaiting, BorderlessWithItsOneText) {
     // toolkit would otherwise stretch a lone child over the whole dialog.
     dlg->Show();
     dlg->Layout();
-    pump_events(std::chrono::milliseconds(50));
+    ready_for_input(dlg);
     EXPECT_EQ(wxPoint(104, 32), text->GetPosition());
     EXPECT_EQ(text->GetBestSize(), text->GetSize());
     dlg->Destroy();
@@ -31,19 +31,23 @@ TEST(DlgWaiting, BorderlessWithItsOneText) {
 
 TEST(DlgWaiting, RefusesCloseRequestsUntilTheHandOff) {
     DlgWaiting* dlg = new DlgWaiting(nullptr, -1);
+    std::atomic<bool> modal_at_close{false};
     std::atomic<bool> still_open{false};
     std::atomic<bool> done{false};
     std::thread worker([&] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        // What Alt+F4 or the system sends: a close request that can be refused.
-        gui_thread::ask([&] { dlg->Close(); });
+        // What Alt+F4 or the system sends: a close request that can be
+        // refused. Nothing handles work for the GUI thread before the
+        // dialog's own loop does.
+        gui_thread::ask([&] {
+            modal_at_close = dlg->IsModal();
+            dlg->Close();
+        });
         gui_thread::ask([&] {
             wxKeyEvent escape(wxEVT_CHAR_HOOK);
             escape.m_keyCode = WXK_ESCAPE;
             escape.SetEventObject(dlg);
             dlg->GetEventHandler()->ProcessEvent(escape);
         });
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
         gui_thread::ask([&] { still_open = dlg->IsModal(); });
         gui_thread::post([dlg] {
             if (dlg->IsModal()) dlg->EndWaiting();
@@ -54,6 +58,7 @@ TEST(DlgWaiting, RefusesCloseRequestsUntilTheHandOff) {
     // Should the dialog have ended early, the worker still needs the GUI thread.
     EXPECT_TRUE(pump_until([&] { return done.load(); }));
     worker.join();
+    EXPECT_TRUE(modal_at_close) << "the close request came before the dialog's loop ran";
     EXPECT_TRUE(still_open) << "a close request or Escape ended the waiting dialog";
     dlg->Destroy();
 }

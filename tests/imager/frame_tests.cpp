@@ -168,11 +168,9 @@ TEST_F(ImagerTest, MenuCommands) {
     wxCommandEvent quit(wxEVT_COMMAND_MENU_SELECTED, Quorin_imagerFrame::idMenuQuit);
     frame->GetEventHandler()->ProcessEvent(quit);
     // A closed frame is destroyed when the program is next idle.
-    EXPECT_TRUE(pump_until(
-        [&] {
-            wxTheApp->ProcessIdle();
-            return destroyed;
-        },
-        std::chrono::seconds(5)));
+    EXPECT_TRUE(pump_until([&] {
+        wxTheApp->ProcessIdle();
+        return destroyed;
+    }));
     frame = nullptr;
 }

@@ -26,6 +26,8 @@ protected:
     void TearDown() override {
         diskio_test::fail_nth(0);
         if (frame) frame->Destroy();
+        // Deletes the window scheduled for destruction.
+        wxTheApp->ProcessIdle();
         pump_events(std::chrono::milliseconds(10));
     }
 

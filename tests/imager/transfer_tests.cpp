@@ -234,6 +234,8 @@ TEST_F(ImagerTest, WaitingDialogStaysWhileTheTransferRuns) {
         escape.m_keyCode = WXK_ESCAPE;
         escape.SetEventObject(waiting);
         waiting->GetEventHandler()->ProcessEvent(escape);
+        // The dialog is to stay: with no event to wait for, what the two
+        // requests queued gets a while to run.
         pump_events(std::chrono::milliseconds(20));
         still_waiting = waiting->IsModal();
     };
