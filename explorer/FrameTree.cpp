@@ -3,12 +3,30 @@
 // folder through Sync.
 #include <wx/msgdlg.h>
 
+#include <utility>
+
 #include "Quorin_explorerFrame.h"
 #include "WxText.h"
 
 namespace {
 
 bool is_dot_entry(const std::string& name) { return name == "." || name == ".."; }
+
+// A tree item's entry name as the library gave it. The item's text is only
+// how the toolkit shows it: a name with bytes that have no meaning in the
+// code page shows as a stand-in, which names no entry.
+class EntryName : public wxTreeItemData {
+public:
+    explicit EntryName(std::string name_) : name(std::move(name_)) {}
+    const std::string name;
+};
+
+std::string item_name(wxTreeCtrl* tree, wxTreeItemId item) {
+    if (const EntryName* entry = dynamic_cast<const EntryName*>(tree->GetItemData(item))) return entry->name;
+    std::string text;
+    system_from_wx(tree->GetItemText(item), text);
+    return text;
+}
 
 }  // namespace
 
@@ -75,13 +93,9 @@ bool Quorin_explorerFrame::OpenSelectedDisk(std::string drive_name) {
 std::string Quorin_explorerFrame::GetTreeItemPath(wxTreeCtrl* tree, wxTreeItemId item) {
     wxTreeItemId root = tree->GetRootItem();
     if (item == root) return "/";
-    std::string path;
-    system_from_wx(tree->GetItemText(item), path);
-    for (wxTreeItemId up = tree->GetItemParent(item); up.IsOk() && up != root; up = tree->GetItemParent(up)) {
-        std::string text;
-        system_from_wx(tree->GetItemText(up), text);
-        path = text + "/" + path;
-    }
+    std::string path = item_name(tree, item);
+    for (wxTreeItemId up = tree->GetItemParent(item); up.IsOk() && up != root; up = tree->GetItemParent(up))
+        path = item_name(tree, up) + "/" + path;
     return "/" + path;
 }
 
@@ -97,7 +111,7 @@ void Quorin_explorerFrame::FillTreeItem(std::string path, wxTreeItemId item) {
     std::vector<FILEINFO> inside;
     for (const FILEINFO& entry : tree_entries) {
         if (is_dot_entry(entry.name)) continue;
-        wxTreeItemId child = TreeCtrl1->AppendItem(item, wx_from_system(entry.name));
+        wxTreeItemId child = TreeCtrl1->AppendItem(item, wx_from_system(entry.name), -1, -1, new EntryName(entry.name));
         if (!entry.is_directory) {
             TreeCtrl1->SetItemImage(child, IMAGE_FILE);
         } else if (path == "/") {
@@ -129,7 +143,7 @@ void Quorin_explorerFrame::OnTreeItemActivated(wxTreeEvent& event) {
     if (!item.IsOk()) return;
     if (selected.IsOk() && selected != TreeCtrl1->GetRootItem() &&
         TreeCtrl1->GetItemParent(selected) == TreeCtrl1->GetRootItem())
-        ListContent->Navigate(wx_from_system(GetTreeItemPath(TreeCtrl1, item)));
+        ListContent->NavigatePath(GetTreeItemPath(TreeCtrl1, item));
     FillTreeItem(GetTreeItemPath(TreeCtrl1, item), item);
     // Filled first: this toolkit sends no expanding event for an item that
     // has no children yet.
@@ -161,12 +175,11 @@ bool Quorin_explorerFrame::SyncTreeToPath(wxTreeCtrl* tree, std::string path) {
     }
     wxTreeItemId current = tree->GetRootItem();
     for (const std::string& component : components) {
-        wxString wanted = wx_from_system(component);
         wxTreeItemIdValue cookie;
         wxTreeItemId first = tree->GetFirstChild(current, cookie);
         wxTreeItemId match;
         for (wxTreeItemId child = first; child.IsOk(); child = tree->GetNextChild(current, cookie)) {
-            if (tree->GetItemText(child) == wanted) {
+            if (item_name(tree, child) == component) {
                 match = child;
                 break;
             }

@@ -66,6 +66,35 @@ std::vector<std::string> path_prefixes(const std::string& path) {
     return out;
 }
 
+// A flash-drive path as the user reads it: each run of "/" as one (a paste
+// at the floppy list makes "//2").
+std::string shown_path(const std::string& path) {
+    std::string out;
+    for (char c : path)
+        if (c != '/' || out.empty() || out.back() != '/') out += c;
+    return out;
+}
+
+// Whether two floppy names are one name as the floppy compares them: letters
+// in either case.
+bool same_name(const std::string& a, const std::string& b) {
+    return wx_from_system(a).CmpNoCase(wx_from_system(b)) == 0;
+}
+
+// The overwrite question of a paste whose copy found dest taken. It names the
+// source; but a name can meet an entry through the entry's 8.3 alias alone
+// (LONGFI~1.TXT pasted where Long File Name.txt lies), and then it names the
+// entry that would be replaced, as the list shows it.
+wxString overwrite_question(FatFs& fs, const FILEINFO& entry, const std::string& source, const std::string& target,
+                            const std::string& dest) {
+    const wxString tail = "\" already exists. Do you want to overwrite it?";
+    std::string listed;
+    if (fs.GetListedName(dest, listed) && !same_name(listed, FatFs::path_get_filename(entry.name)))
+        return (fs.IsDirectory(dest) ? "Folder \"" : "File \"") + wx_from_system(shown_path(target + "/" + listed)) +
+               tail;
+    return (entry.is_directory ? "Folder \"" : "File \"") + wx_from_system(source) + tail;
+}
+
 const char kSameFolder[] = "Source and destination folder is same. Please select a different folder";
 const char kDeleteQuestion[] = "Are you sure want to delete selected file(s)?";
 
@@ -139,9 +168,7 @@ void wxListBrowser::Paste() {
         std::string own_failure = "Could not copy \"" + source + "\" to \"" + dest + "\"";
         if (!copy(false)) {
             if (fs->GetLastErrorCode() == ERR_TARGET_EXISTS) {
-                wxString question = (entry.is_directory ? "Folder \"" : "File \"") + wx_from_system(source) +
-                                    "\" already exists. Do you want to overwrite it?";
-                if (!ask(question, "Warning", this)) continue;
+                if (!ask(overwrite_question(*fs, entry, source, target, dest), "Warning", this)) continue;
                 if (!copy(true)) {
                     error_box(failure_text(*fs, own_failure), this);
                     continue;
@@ -415,7 +442,7 @@ void wxListBrowser::OnPopupMenu(wxCommandEvent& event) {
     // The folder on show, read again; a command's own re-read may have
     // started a fill, so the library's path is not asked.
     std::string path = current_path;
-    Navigate(wx_from_system(path));
+    NavigatePath(path);
     NotifySync(current_path);
 }
 

@@ -59,7 +59,7 @@ void Quorin_explorerFrame::OnSearchResultActivated(wxListEvent& event) {
     if (row < 0 || static_cast<size_t>(row) >= search_results.size()) return;
     const FILEINFO& entry = search_results[row];
     const std::string folder = entry.is_directory ? entry.name : FatFs::path_get_parent_dir(entry.name);
-    ListContent->Navigate(wx_from_system(folder));
+    ListContent->NavigatePath(folder);
 }
 
 // The menu comes from the context-menu event (OnSearchResultContextMenu):

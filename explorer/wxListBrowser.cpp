@@ -131,14 +131,20 @@ bool wxListBrowser::IsReportView() { return HasFlag(wxLC_REPORT); }
 std::string wxListBrowser::GetCurrentPath() { return current_path; }
 
 bool wxListBrowser::Navigate(wxString path) {
+    std::string where;
+    return ShowFolder(system_from_wx(path, where) ? &where : nullptr);
+}
+
+bool wxListBrowser::NavigatePath(const std::string& path) { return ShowFolder(&path); }
+
+bool wxListBrowser::ShowFolder(const std::string* path) {
     StopListFill();
     // Before a drive is open, and after a failed opening, there is nothing
     // to read: the closed drive's table must not show up again.
     if (!fs || !fs->IsOpen()) return false;
     fs->ChangeDirectory(current_path);
     ClearAll();
-    std::string where;
-    if (!system_from_wx(path, where) || !fs->ReadDirectory(where, listing, true)) {
+    if (!path || !fs->ReadDirectory(*path, listing, true)) {
         listing.clear();
         wxMessageBox("Could not read the directory", "Error", wxICON_ERROR | wxOK, this);
         return false;
@@ -183,7 +189,7 @@ void wxListBrowser::OnItemActivated(wxListEvent& event) {
     // Row i shows entry i: its name as the library gave it, also when the
     // toolkit's text has no form in the library's code page.
     const std::string name = listing[row].name;
-    if (fs->IsDirectory(name)) Navigate(wx_from_system(name));
+    if (fs->IsDirectory(name)) NavigatePath(name);
 }
 
 void wxListBrowser::StartListFill() {

@@ -137,6 +137,10 @@ public:
     // Reads the folder at path (absolute, or relative to the folder shown)
     // and starts its fill; false when it could not be read.
     bool Navigate(wxString path);
+    // The same for a path in the library's own text, as listings and
+    // FatFs::GetPath give it: a name with bytes that have no meaning in the
+    // code page (shown as a stand-in) reaches the library as it is.
+    bool NavigatePath(const std::string& path);
     // Retires the running fill's number, so that it makes no further row and
     // none of its rows reaches the list, and waits for its thread to end.
     void StopListFill();
@@ -193,6 +197,9 @@ private:
     void TakeRows();
     // Starts the fill of listing.
     void StartListFill();
+    // Navigate and NavigatePath: the folder at path, or, when path is null
+    // (a text with no form in the library's code page), none.
+    bool ShowFolder(const std::string* path);
 
     // The selected entries that a command acts on: "." and ".." are never
     // among them, though they may be highlighted.

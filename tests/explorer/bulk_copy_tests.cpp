@@ -17,7 +17,9 @@
 #include "BulkCopy.h"
 #include "FatAccess.h"
 #include "WxText.h"
+#include "commands_support.h"
 #include "explorer_fixture.h"
+#include "western_names.h"
 
 namespace {
 
@@ -380,6 +382,44 @@ TEST_F(BulkCopyTest, AddKeepsOneItemPerPath) {
     }());
 }
 
+// Files chosen whose names have no form in the floppies' code page, among
+// others: one box names them all, and the others are listed.
+TEST_F(BulkCopyTest, AddNamesTheChosenFilesItCannotAdd) {
+    open_drive(2);
+    DlgBulkCopy* dlg = new_dialog();
+    ASSERT_EQ(0, fixtures::run("mkdir -p '" + folder.file("chosen") + "'"));
+    std::vector<std::string> added, refused;
+    for (int i = 0; i < 23; ++i) added.push_back(sized_file("chosen/F" + std::to_string(10 + i) + ".TXT", 10));
+    for (const char* name : {"日本語のメモ.txt", "写真.jpg"}) added.push_back(sized_file(std::string("chosen/") + name, 10));
+    for (size_t i = 0; i < 4; ++i) refused.push_back(sized_file(std::string("chosen/") + western_files()[i].pc, 10));
+    const size_t chosen = added.size() + refused.size();
+    ASSERT_EQ(29u, chosen);
+    // The box lists the refused files in the order the chooser gives them.
+    const std::string first_line =
+        "These files cannot be added: their names cannot be written in the flash drive's character set";
+    std::vector<std::string> box_lines;
+    wxTEST_DIALOG(click(dlg->Button1),
+                  ExpectFilesDialog(wxString::FromUTF8(folder.file("chosen")), chosen, dlg, "Copy files to floppy"),
+                  ExpectDialog<wxMessageDialog>([&](wxMessageDialog* box) {
+                      EXPECT_EQ("Error", u8(box->GetTitle()));
+                      EXPECT_EQ(dlg, box->GetParent());
+                      EXPECT_TRUE(box->GetMessageDialogStyle() & wxICON_ERROR);
+                      std::istringstream lines(u8(box->GetMessage()));
+                      for (std::string line; std::getline(lines, line);) box_lines.push_back(line);
+                      return wxID_OK;
+                  }));
+    ASSERT_FALSE(box_lines.empty());
+    EXPECT_EQ(first_line, box_lines[0]);
+    std::vector<std::string> named(box_lines.begin() + 1, box_lines.end()), rows = list_rows(dlg);
+    std::sort(named.begin(), named.end());
+    std::sort(refused.begin(), refused.end());
+    std::sort(rows.begin(), rows.end());
+    std::sort(added.begin(), added.end());
+    EXPECT_EQ(refused, named);
+    EXPECT_EQ(added, rows);
+    EXPECT_EQ(added.size(), dlg->items.size());
+}
+
 TEST_F(BulkCopyTest, RemoveSelectedRows) {
     open_drive(2);
     DlgBulkCopy* dlg = new_dialog();
@@ -479,6 +519,36 @@ TEST_F(BulkCopyTest, SkippedAndFailedFiles) {
         EXPECT_EQ(0u, f.files.count("NOWHERE.BIN"));
         EXPECT_EQ(0u, f.files.count("BIG.BIN"));
     }
+}
+
+// A file that fits on no floppy of a drive of many, all full: "Failed", and
+// every floppy's root folder is byte for byte as it was. The copy is refused
+// before its entry is made, so no entry is made and removed again on each of
+// them.
+TEST_F(BulkCopyTest, AFileThatFitsNowhereLeavesEveryRootFolderAsItWas) {
+    open_drive(64);
+    for (int n = 0; n < 64; ++n) fill_floppy(n, 0);
+    // Floppy n's root folder, where its boot sector places it.
+    auto root_folder = [&](int n) {
+        const std::string at = mtools_image("E.img", n);
+        const uint64_t start = std::stoull(at.substr(at.find("@@") + 2));
+        const std::vector<uint8_t> boot = fixtures::read_bytes(folder.file("E.img"), start, 512);
+        auto le16 = [&](size_t i) { return static_cast<uint64_t>(boot[i] | boot[i + 1] << 8); };
+        const uint64_t first = le16(14) + boot[16] * le16(22);  // BPB_RsvdSecCnt + BPB_NumFATs * BPB_FATSz16
+        return fixtures::read_bytes(folder.file("E.img"), start + first * 512, le16(17) * 32);  // BPB_RootEntCnt
+    };
+    std::vector<std::vector<uint8_t>> before;
+    for (int n = 0; n < 64; ++n) before.push_back(root_folder(n));
+    DlgBulkCopy* dlg = new_dialog();
+    const std::string file = sized_file("NOWHERE.BIN", 10 * 1024);
+    set_files(dlg, {file});
+    Summary s = run(dlg);
+    EXPECT_EQ(std::vector<std::string>{"0|" + file}, s.lists[1]);
+    EXPECT_EQ(BULK_COPY_FAILED, dlg->items[0].status);
+    std::vector<int> changed;
+    for (int n = 0; n < 64; ++n)
+        if (root_folder(n) != before[n]) changed.push_back(n);
+    EXPECT_EQ(std::vector<int>{}, changed) << "the floppies whose root folders were written";
 }
 
 // With "Overwrite files" on, a floppy file of the PC file's name stays when

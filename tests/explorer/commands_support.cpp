@@ -49,7 +49,7 @@ int ExpectDirDialog::OnInvoked(wxDirDialog* dlg) const {
 }
 
 int ExpectFilesDialog::OnInvoked(wxFileDialog* dlg) const {
-    EXPECT_EQ("Copy file to floppy", u8(dlg->GetMessage())) << "title of the file chooser";
+    EXPECT_EQ(u8(title_), u8(dlg->GetMessage())) << "title of the file chooser";
     long style = wxFD_OPEN | wxFD_FILE_MUST_EXIST | wxFD_MULTIPLE;
     EXPECT_EQ(style, dlg->GetWindowStyle() & style) << "style of the file chooser";
     EXPECT_EQ(parent_, dlg->GetParent()) << "parent of the file chooser";

@@ -34,21 +34,24 @@ private:
     const wxWindow* parent_;  // the chooser's expected parent
 };
 
-// Expects the file chooser of a copy onto a floppy and answers OK with every
-// file of folder chosen (count of them), or Cancel when folder is empty.
+// Expects the file chooser of a copy onto a floppy (with that title) and
+// answers OK with every file of folder chosen (count of them), or Cancel when
+// folder is empty.
 class ExpectFilesDialog : public wxExpectModalBase<wxFileDialog, ExpectFilesDialog> {
 public:
-    ExpectFilesDialog(const wxString& folder, size_t count, const wxWindow* parent)
-        : folder_(folder), count_(count), parent_(parent) {}
+    ExpectFilesDialog(const wxString& folder, size_t count, const wxWindow* parent,
+                      const wxString& title = "Copy file to floppy")
+        : folder_(folder), count_(count), parent_(parent), title_(title) {}
 
 protected:
     int OnInvoked(wxFileDialog* dlg) const override;
-    wxString GetDefaultDescription() const override { return "file chooser \"Copy file to floppy\""; }
+    wxString GetDefaultDescription() const override { return "file chooser \"" + title_ + "\""; }
 
 private:
     wxString folder_;         // whose files are chosen; empty to cancel
     size_t count_;            // how many files it holds
     const wxWindow* parent_;  // the chooser's expected parent
+    wxString title_;          // the chooser's expected title
 };
 
 class CommandsFixture : public ExplorerFixture {

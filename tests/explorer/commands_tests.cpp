@@ -3,8 +3,10 @@
 // rename, new folder, format one floppy, and the menus themselves.
 #include <algorithm>
 
+#include "WxText.h"
 #include "commands_support.h"
 #include "drive_folder.h"
+#include "western_names.h"
 
 namespace {
 
@@ -96,6 +98,26 @@ protected:
     void reread() {
         EXPECT_TRUE(pump_until([&] { return !rows_marked(); })) << "the list was not read again";
         finish_fill();
+    }
+
+    // Cuts (keys "ctrl+x") or copies ("ctrl+c") the selected rows with the
+    // keys, through the X server, and waits until the clipboard holds them.
+    void take_with_keys(const char* keys) {
+        browser()->ClearClipboard();
+        const size_t selected = static_cast<size_t>(browser()->GetSelectedItemCount());
+        focus_list();
+        x_input(std::string("key ") + keys);
+        EXPECT_TRUE(pump_until([&] { return clipboard().size() == selected && selected > 0; }))
+            << keys << " took " << clipboard().size() << " entries, not " << selected;
+    }
+    // Pastes with Ctrl+V through the X server and waits until the paste has
+    // read the folder on show again (which must have rows to tell it by).
+    void paste_with_keys() {
+        focus_list();
+        EXPECT_GT(browser()->GetItemCount(), 0) << "no rows to tell the paste's re-read by";
+        mark_rows();
+        x_input("key ctrl+v");
+        reread();
     }
 
     static constexpr wxUIntPtr kMark = 0x5eed;
@@ -227,6 +249,56 @@ TEST_F(Commands, TheOverwriteQuestionForAFolderSaysFolder) {
     EXPECT_EQ("a file named d", read_back(2, "d"));
 }
 
+// A cut file whose name meets a file in the destination only through that
+// file's 8.3 alias: the question names the file that would be replaced, as
+// the list shows it. A name that differs only in case is the same name, and
+// the question names the source. Each case has its own floppy, with the file
+// to cut in its folder dos.
+TEST_F(Commands, TheOverwriteQuestionNamesTheEntryAnAliasWouldReplace) {
+    struct Case {
+        const char* why;
+        const char* in_the_way;  // in the floppy's root
+        const char* cut;         // in dos
+        bool alias;              // the question names the entry in the way
+        int answer;
+    };
+    const Case cases[] = {
+        {"the alias of a long name, No", "Long File Name.txt", "LONGFI~1.TXT", true, wxNO},
+        {"the alias of a long name, Yes", "Long File Name.txt", "LONGFI~1.TXT", true, wxYES},
+        {"the same name in other letters", "A.TXT", "a.txt", false, wxNO},
+    };
+    prepare("E.img", std::size(cases), kFloppy720);
+    for (size_t n = 0; n < std::size(cases); ++n) {
+        const int floppy = static_cast<int>(n);
+        put(floppy, cases[n].in_the_way, "in the way");
+        mtools("E.img", "mmd", floppy, "::/dos");
+        put(floppy, std::string("dos/") + cases[n].cut, "cut");
+    }
+    start();
+    choose("E");
+    for (size_t n = 0; n < std::size(cases); ++n) {
+        const Case& c = cases[n];
+        SCOPED_TRACE(c.why);
+        const int floppy = static_cast<int>(n);
+        const std::string root = "/" + std::to_string(floppy);
+        go(root + "/dos");
+        ASSERT_EQ((Lines{"..", c.cut}), row_names());
+        select_names({c.cut});
+        take_with_keys("ctrl+x");
+        go(root);
+        ASSERT_EQ((Lines{c.in_the_way, "dos"}), row_names());
+        const std::string named = c.alias ? root + "/" + c.in_the_way : root + "/dos/" + c.cut;
+        wxTEST_DIALOG(paste_with_keys(),
+                      ExpectBox(c.answer, "File \"" + named + "\" already exists. Do you want to overwrite it?",
+                                "Warning", wxYES_NO | wxICON_EXCLAMATION));
+        const bool replaced = c.answer == wxYES;
+        EXPECT_EQ(replaced ? "cut" : "in the way", read_back(floppy, c.in_the_way));
+        EXPECT_EQ(replaced ? Lines{} : Lines{c.cut}, floppy_names(floppy, "dos"));
+        EXPECT_EQ((Lines{c.in_the_way, "dos/"}), floppy_names(floppy, ""));
+        EXPECT_EQ((Lines{c.in_the_way, "dos"}), row_names());
+    }
+}
+
 TEST_F(Commands, ACutPastedTwiceFindsItsSourcesGoneAndCreatesNothing) {
     open_four();
     put(0, "a.txt", "a");
@@ -268,6 +340,74 @@ TEST_F(Commands, AFailedCopyRemovesOnlyWhatItCreated) {
                   ExpectBox(wxOK, "Could not copy \"/0/a.txt\" to \"/1/a.txt\"", "Error", wxICON_ERROR),
                   ExpectBox(wxOK, "Not enough space to write all data to floppy", "Error", wxICON_ERROR));
     EXPECT_EQ((Lines{"a.txt/", "filler.bin"}), floppy_names(1, ""));
+}
+
+// A folder paste that cannot copy everything: the files it copied are whole,
+// nothing is left of the others (no empty file), its box says what was not
+// copied in the library's words, and a cut keeps its source. /s/tree holds
+// a.bin, b.bin and c.bin of 200 000 bytes each, then sub/ with three files;
+// it is pasted into floppy d, which holds a folder tree already. Each case
+// has its own pair of floppies.
+TEST_F(Commands, AFolderPasteThatCannotCopyEverythingSaysWhatItLeftOut) {
+    const std::string out_of_space = "/tree/c.bin: not enough space on the floppy";
+    const std::string blocked = "/tree/sub: a file of that name is in the way";
+    struct Case {
+        const char* why;
+        bool sub_in_the_way;  // floppy d's tree holds a file named sub
+        bool cut;
+        Lines pasted;         // what d's tree holds afterwards
+    };
+    const Lines three{"a.bin", "b.bin", "c.bin"};
+    const Case cases[] = {
+        {"floppy d has room for two of the big files", false, false, {"a.bin", "b.bin", "sub/"}},
+        {"the same, cut", false, true, {"a.bin", "b.bin", "sub/"}},
+        {"a file sub stands where the folder sub must go", true, false, {"a.bin", "b.bin", "c.bin", "sub"}},
+        {"the same, cut", true, true, {"a.bin", "b.bin", "c.bin", "sub"}},
+    };
+    prepare("E.img", 2 * std::size(cases), kFloppy720);
+    auto big = [](const std::string& name) { return text_of_pattern(200000, static_cast<uint32_t>(name[0])); };
+    for (size_t k = 0; k < std::size(cases); ++k) {
+        const int s = static_cast<int>(2 * k), d = s + 1;
+        mtools("E.img", "mmd", s, "::/tree ::/tree/sub");
+        for (const std::string& name : three) put(s, "tree/" + name, big(name));
+        for (const char* name : {"x.txt", "y.txt", "z.txt"}) put(s, std::string("tree/sub/") + name, name);
+        mtools("E.img", "mmd", d, "::/tree");
+        if (cases[k].sub_in_the_way) {
+            put(d, "tree/sub", "a file named sub");
+        } else {
+            // Room for the folder's entries, a.bin and b.bin, not for c.bin.
+            put(d, "filler.bin", text_of_pattern(mtools_free_bytes("E.img", d) - 450 * 1024));
+        }
+    }
+    start();
+    choose("E");
+    for (size_t k = 0; k < std::size(cases); ++k) {
+        const Case& c = cases[k];
+        SCOPED_TRACE(c.why);
+        const int s = static_cast<int>(2 * k), d = s + 1;
+        const std::string source = "/" + std::to_string(s);
+        go(source);
+        select_names({"tree"});
+        take_with_keys(c.cut ? "ctrl+x" : "ctrl+c");
+        go("/" + std::to_string(d));
+        const std::string text = "Could not copy everything in \"" + source + "/tree\". Not copied:\n" + source +
+                                 (c.sub_in_the_way ? blocked : out_of_space);
+        wxTEST_DIALOG(paste_with_keys(), ExpectBox(wxOK, text, "Error", wxICON_ERROR));
+        EXPECT_EQ(c.pasted, floppy_names(d, "tree"));
+        for (const std::string& name : c.pasted) {
+            if (name.back() == '/' || name == "sub") continue;
+            EXPECT_TRUE(read_back(d, "tree/" + name) == big(name)) << name << " is not whole";
+        }
+        if (c.sub_in_the_way) {
+            EXPECT_EQ("a file named sub", read_back(d, "tree/sub"));
+        } else {
+            EXPECT_EQ((Lines{"x.txt", "y.txt", "z.txt"}), floppy_names(d, "tree/sub"));
+        }
+        // The source is as it was.
+        EXPECT_EQ((Lines{"a.bin", "b.bin", "c.bin", "sub/"}), floppy_names(s, "tree"));
+        EXPECT_EQ((Lines{"x.txt", "y.txt", "z.txt"}), floppy_names(s, "tree/sub"));
+        for (const std::string& name : three) EXPECT_TRUE(read_back(s, "tree/" + name) == big(name)) << name;
+    }
 }
 
 TEST_F(Commands, CopyingAFloppyAtTheTopMakesAFolderOfItAndCuttingItCannotDeleteTheRoot) {
@@ -556,6 +696,132 @@ TEST_F(Commands, AnEditThatKeepsTheShownStandInRenamesNothing) {
     EXPECT_EQ(entry, find_entry(0x90)) << "the entry keeps its own name";
     finish_fill();
     EXPECT_EQ(Lines{"CAF%90.TXT"}, row_names());
+}
+
+// Every name a Western PC wrote is one the list's commands can act on: each
+// folder opens with Enter, the tree follows it, and a menu command reads it
+// again; the entries paste onto another floppy as they are, a stand-in is
+// renamed, and one delete takes every file.
+TEST_F(Commands, WesternNamesOpenPasteRenameAndDelete) {
+    open_four();
+    Lines rows_expected, files_shown;
+    for (const WesternName& w : western_files()) {
+        put(0, w.pc, w.pc);
+        rows_expected.push_back(std::string(w.shown) + "|2|" + std::to_string(std::string(w.pc).size()) + " bytes");
+        files_shown.push_back(w.shown);
+    }
+    for (const WesternName& w : western_folders()) {
+        mtools("E.img", "mmd", 0, std::string("'::/") + w.pc + "'");
+        put(0, std::string(w.pc) + "/in.txt", w.pc);
+        rows_expected.push_back(std::string(w.shown) + "|0|");
+    }
+    const Lines on_floppy = floppy_names(0, "");
+    ASSERT_EQ(western_files().size() + western_folders().size(), on_floppy.size());
+    go("/0");
+    ASSERT_EQ(rows_expected, rows()) << "each name readable, each file with its size";
+
+    // Each folder opens, and Backspace leads back.
+    for (size_t k = 0; k < western_folders().size(); ++k) {
+        const WesternName& w = western_folders()[k];
+        SCOPED_TRACE(w.pc);
+        const long row = static_cast<long>(western_files().size() + k);
+        ASSERT_EQ(w.shown, u8(browser()->GetItemText(row)));
+        browser()->EnsureVisible(row);
+        raise(browser());
+        ASSERT_TRUE(wxRect(browser()->GetClientSize()).Contains(row_point(row))) << "the row is not in view";
+        left_click(browser(), row_point(row));
+        ASSERT_TRUE(pump_until([&] {
+            return browser()->GetSelectedItemCount() == 1 &&
+                   browser()->GetNextItem(-1, wxLIST_NEXT_ALL, wxLIST_STATE_SELECTED) == row;
+        })) << "the click did not select the folder";
+        x_input("key Return");
+        ASSERT_TRUE(pump_until([&] { return current_path() != "/0"; })) << "Enter opened nothing";
+        finish_fill();
+        EXPECT_EQ(u8(wx_from_system(current_path())), u8(path_box()->GetValue()));
+        EXPECT_EQ((Lines{"..|0|", "in.txt|2|" + std::to_string(std::string(w.pc).size()) + " bytes"}), rows());
+        // A key brings the tree to the folder on show, which it opens.
+        focus_list();
+        const std::string open_item = std::string("    ") + w.shown + "|0|-";
+        x_input("key ctrl+c");
+        EXPECT_TRUE(pump_until([&] {
+            const Lines tree = tree_lines();
+            return std::find(tree.begin(), tree.end(), open_item) != tree.end();
+        })) << "the tree does not show the folder open: " << testing::PrintToString(tree_lines());
+        const Lines tree = tree_lines();
+        const auto item = std::find(tree.begin(), tree.end(), open_item);
+        ASSERT_NE(tree.end(), item);
+        ASSERT_NE(tree.end(), item + 1);
+        EXPECT_EQ("      in.txt|2", item[1]);
+        // New folder from the background menu, and the folder read again.
+        MenuSpy spy(browser());
+        select_names({});
+        mark_rows();
+        spy.choose(wxListBrowser::ID_POPUP_NEW_FOLDER);
+        right_click(browser(), empty_space(), spy);
+        reread();
+        EXPECT_EQ((Lines{"..|0|", "in.txt|2|" + std::to_string(std::string(w.pc).size()) + " bytes", "new_dir|0|"}),
+                  rows());
+        focus_list();
+        x_input("key BackSpace");
+        ASSERT_TRUE(pump_until([&] { return current_path() == "/0"; })) << "Backspace did not lead back";
+        finish_fill();
+    }
+
+    // Copied and pasted onto floppy 1: the same names there.
+    tool("Select all");
+    focus_list();
+    x_input("key ctrl+c");
+    ASSERT_TRUE(pump_until([&] { return clipboard().size() == on_floppy.size(); })) << "Ctrl+C took no entries";
+    go("/1");
+    focus_list();
+    x_input("key ctrl+v");
+    ASSERT_TRUE(pump_until([&] { return listing().size() == on_floppy.size(); })) << "nothing was pasted";
+    finish_fill();
+    EXPECT_EQ(rows_expected, rows());
+    // Every file whole, as mtools reads them back.
+    const Lines pasted = floppy_names(1, "");
+    ASSERT_EQ(on_floppy.size(), pasted.size()) << testing::PrintToString(pasted);
+    Lines contents, expected_contents;
+    Lines folders_pasted;
+    for (const std::string& name : pasted) {
+        if (name.back() == '/')
+            folders_pasted.push_back(name);
+        else
+            contents.push_back(read_back(1, name));
+    }
+    for (const WesternName& w : western_files()) expected_contents.push_back(w.pc);
+    std::sort(contents.begin(), contents.end());
+    std::sort(expected_contents.begin(), expected_contents.end());
+    EXPECT_EQ(expected_contents, contents);
+    EXPECT_EQ("été", read_back(1, "été/in.txt"));
+
+    // The stand-in of café.txt renamed by its label.
+    select_names({"caf%90.txt"});
+    mark_rows();
+    start_edit("cafe.txt");
+    x_input("key Return");
+    edit_ended();
+    reread();
+    EXPECT_EQ("café.txt", read_back(1, "cafe.txt"));
+    EXPECT_EQ("<missing>", read_back(1, "café.txt"));
+
+    // One delete of every file.
+    files_shown[0] = "cafe.txt";
+    select_names(files_shown);
+    focus_list();
+    bool asked = false;
+    mark_rows();
+    auto press_delete = [&] {
+        x_input("key Delete");
+        EXPECT_TRUE(pump_until([&] { return asked; })) << "Delete asked nothing";
+    };
+    wxTEST_DIALOG(press_delete(), delete_question(wxYES).Meanwhile([&] { asked = true; }));
+    reread();
+    EXPECT_EQ(folders_pasted, floppy_names(1, ""));
+    Lines folders_shown;
+    for (const WesternName& w : western_folders()) folders_shown.push_back(w.shown);
+    EXPECT_EQ(folders_shown, row_names());
+    EXPECT_EQ(on_floppy, floppy_names(0, "")) << "the floppy copied from is as it was";
 }
 
 // New folder takes new_dir, else the first free of new_dir_0 to new_dir_99;

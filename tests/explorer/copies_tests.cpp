@@ -7,11 +7,15 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
+#include <functional>
+#include <map>
 
 #include "WxText.h"
 #include "commands_support.h"
+#include "western_names.h"
 
 namespace {
 
@@ -126,6 +130,62 @@ TEST_F(Copies, AFloppyFolderTreeLandsOnThePcAsMtoolsCopiesIt) {
     EXPECT_EQ("/", drive().GetPath());
 }
 
+// A floppy a Western PC filled, copied whole to the PC: every file arrives,
+// under the name the list shows (a byte with no meaning in the floppies' code
+// page as "%XX"), with the bytes mtools reads from it. The two PCs name the
+// files differently, so the files are matched by content, each its own.
+TEST_F(Copies, AWholeFloppyOfWesternNamesLandsOnThePcWithVisibleNames) {
+    prepare("E.img", 2, kFloppy144);
+    std::map<std::string, std::string> shown_by_content;  // what each file should be called on the PC
+    for (const WesternName& w : western_files()) {
+        put(1, w.pc, std::string("content of ") + w.pc);
+        shown_by_content[std::string("content of ") + w.pc] = w.shown;
+    }
+    for (const WesternName& w : western_folders()) {
+        mtools("E.img", "mmd", 1, std::string("'::/") + w.pc + "'");
+        put(1, std::string(w.pc) + "/in.txt", std::string("content of ") + w.pc + "/in.txt");
+        shown_by_content[std::string("content of ") + w.pc + "/in.txt"] = std::string(w.shown) + "/in.txt";
+    }
+    start();
+    choose("E");
+    go("/");
+    select_names({"1"});
+    const std::string ours = pc_dir("ours");
+    wxTEST_DIALOG(tool("Copy to HDD..."), ExpectDirDialog(ours, frame));
+    const std::string theirs = pc_dir("theirs");
+    mtools("E.img", "mcopy", 1, "-s -n '::*' '" + theirs + "'");
+
+    // Each PC file below folder, by its path from there, and its content.
+    std::function<void(const std::string&, const std::string&, std::map<std::string, std::string>&)> files_below =
+        [&](const std::string& folder, const std::string& prefix, std::map<std::string, std::string>& out) {
+            for (const std::string& name : pc_names(folder)) {
+                if (is_dir(folder + "/" + name))
+                    files_below(folder + "/" + name, prefix + name + "/", out);
+                else
+                    out[prefix + name] = pc_content(folder + "/" + name);
+            }
+        };
+    std::map<std::string, std::string> copied, read_by_mtools;
+    files_below(ours + "/1", "", copied);
+    files_below(theirs, "", read_by_mtools);
+    Lines expected_names, copied_names, copied_contents, mtools_contents;
+    for (const auto& [content, shown] : shown_by_content) expected_names.push_back(shown);
+    for (const auto& [name, content] : copied) {
+        copied_contents.push_back(content);
+        const auto shown = shown_by_content.find(content);
+        copied_names.push_back(shown == shown_by_content.end() ? "<unknown content> " + name
+                                                               : shown->second == name ? name : "<wrong> " + name);
+    }
+    for (const auto& [name, content] : read_by_mtools) mtools_contents.push_back(content);
+    std::sort(expected_names.begin(), expected_names.end());
+    std::sort(copied_names.begin(), copied_names.end());
+    std::sort(copied_contents.begin(), copied_contents.end());
+    std::sort(mtools_contents.begin(), mtools_contents.end());
+    EXPECT_EQ(expected_names, copied_names);
+    EXPECT_EQ(mtools_contents, copied_contents) << "the files differ from what mtools reads";
+    ASSERT_EQ(western_files().size() + western_folders().size(), mtools_contents.size());
+}
+
 TEST_F(Copies, APcFileOfTheSameNameIsReplacedAndAFolderMayEndInASlash) {
     prepare("E.img", 2, kFloppy144);
     put(1, "a.txt", "from the floppy");
@@ -216,6 +276,32 @@ TEST_F(Copies, PcFilesThatCannotGoInSayWhy) {
     std::string small = pc_file("small.txt", "s");
     wxTEST_DIALOG(browser()->CopyFileFromDisk("/7", small),
                   ExpectBox(wxOK, "Could not copy \"" + small + "\" to \"/7/small.txt\"", "Error", wxICON_ERROR));
+}
+
+// A 600 KiB PC file onto a floppy with 553 KB free is refused before the
+// floppy changes: the box has the library's space text, no empty file of its
+// name is left, so trying again asks no overwrite question.
+TEST_F(Copies, APcFileThatDoesNotFitLeavesNoEmptyFileBehind) {
+    prepare("E.img", 2, kFloppy720);
+    constexpr uint64_t kLeft = 553 * 1024;
+    put(1, "filler.bin", text_of_pattern(mtools_free_bytes("E.img", 1) - kLeft));
+    ASSERT_EQ(kLeft, mtools_free_bytes("E.img", 1));
+    const std::string pc = pc_dir("in");
+    pc_file("in/big.bin", text_of_pattern(600 * 1024, 4));
+    start();
+    choose("E");
+    go("/1");
+    for (const char* attempt : {"the first attempt", "the retry"}) {
+        SCOPED_TRACE(attempt);
+        wxTEST_DIALOG(tool("Copy to floppy..."), ExpectFilesDialog(pc, 1, frame),
+                      ExpectBox(wxOK,
+                                "Could not write to file. Make sure that there is enough space on the floppy disk",
+                                "Error", wxICON_ERROR));
+        EXPECT_EQ(Lines{"filler.bin"}, floppy_names(1, ""));
+        EXPECT_EQ(kLeft, mtools_free_bytes("E.img", 1));
+        finish_fill();
+        EXPECT_EQ(Lines{"filler.bin"}, row_names());
+    }
 }
 
 TEST_F(Copies, NamesThatWouldLeaveThePcFolderAreSkippedWithABox) {

@@ -10,6 +10,7 @@
 #include "commands_support.h"
 #include "explorer_fixture.h"
 #include "seam.h"
+#include "western_names.h"
 
 namespace {
 
@@ -386,26 +387,41 @@ TEST_F(SearchTest, NoDriveNoSearch) {
                   ExpectBox(wxOK, "Select a flash disk first", "Error", wxOK | wxCENTRE).Parent(frame));
 }
 
+// Also a match in a folder whose name a Western PC wrote: its bytes have no
+// meaning in the code page, so the pane and the path box show a stand-in.
 TEST_F(SearchTest, ActivatingAMatchShowsItsFolder) {
     open_drive(5);
     mtools("E.img", "mmd", 3, "::LETTERS");
     mtools("E.img", "mcopy", 3, "'" + pc_file("OLD", "o") + "' ::LETTERS/OLD");
+    const WesternName& western = western_folders()[0];
+    mtools("E.img", "mmd", 4, std::string("'::") + western.pc + "'");
+    mtools("E.img", "mcopy", 4, "'" + pc_file("in.txt", "inside") + "' '::" + western.pc + "/in.txt'");
     Query q;
     q.text = "l";
     search(q);
-    ASSERT_EQ((std::vector<std::string>{"0|/3/LETTERS|0", "1|/3/LETTERS/OLD|2"}), pane_rows());
-    for (long row : {1L, 0L}) {
+    q.text = "";  // every entry below the path
+    q.path = "/4";
+    search(q);
+    const std::string shown = std::string("/4/") + western.shown;
+    ASSERT_EQ((std::vector<std::string>{"0|/3/LETTERS|0", "1|/3/LETTERS/OLD|2", "2|" + shown + "|0",
+                                        "3|" + shown + "/in.txt|2"}),
+              pane_rows());
+    const std::string western_folder = search_vector()[2].name;
+    const std::pair<long, std::string> cases[] = {
+        {1, "/3/LETTERS"}, {0, "/3/LETTERS"}, {3, western_folder}, {2, western_folder}};
+    for (const auto& [row, folder] : cases) {
         enter_path("/0");
         finish_fill();
         select_result(row);
         wxListEvent event(wxEVT_COMMAND_LIST_ITEM_ACTIVATED, search_results()->GetId());
         event.SetEventObject(search_results());
         event.m_itemIndex = row;
-        search_results()->GetEventHandler()->ProcessEvent(event);
+        without_a_box([&] { search_results()->GetEventHandler()->ProcessEvent(event); });
         finish_fill();
-        EXPECT_EQ("/3/LETTERS", current_path()) << "row " << row;
-        EXPECT_EQ("/3/LETTERS", u8(path_box()->GetValue())) << "row " << row;
+        EXPECT_EQ(folder, current_path()) << "row " << row;
+        EXPECT_EQ(u8(wx_from_system(folder)), u8(path_box()->GetValue())) << "row " << row;
     }
+    EXPECT_EQ((std::vector<std::string>{"..|0|", "in.txt|2|6 bytes"}), rows()) << "the folder's rows";
 }
 
 TEST_F(SearchTest, DeletingMatches) {
