@@ -131,7 +131,22 @@ bool wxListBrowser::IsReportView() { return HasFlag(wxLC_REPORT); }
 std::string wxListBrowser::GetCurrentPath() { return current_path; }
 
 bool wxListBrowser::Navigate(wxString path) {
+    // The path box shows the folder on show as the list shows names: a byte
+    // with no meaning in the code page as its stand-in, which names nothing
+    // when it is handed back. So a typed path that begins with the text of
+    // that folder or of a folder above it keeps that folder's own name; the
+    // rest of it is converted.
     std::string where;
+    for (std::string known = current_path; known.size() > 1 && known[0] == '/'; known.erase(known.rfind('/'))) {
+        const wxString shown = wx_from_system(known);
+        wxString below;
+        if (path == shown) return ShowFolder(&known);
+        if (path.StartsWith(shown + "/", &below)) {
+            if (!system_from_wx(below, where)) return ShowFolder(nullptr);
+            where = known + "/" + where;
+            return ShowFolder(&where);
+        }
+    }
     return ShowFolder(system_from_wx(path, where) ? &where : nullptr);
 }
 

@@ -135,7 +135,9 @@ public:
     std::string GetCurrentPath();
 
     // Reads the folder at path (absolute, or relative to the folder shown)
-    // and starts its fill; false when it could not be read.
+    // and starts its fill; false when it could not be read. The text the
+    // path box shows for the folder on show, or for a folder above it, names
+    // that folder, also when its name holds stand-ins.
     bool Navigate(wxString path);
     // The same for a path in the library's own text, as listings and
     // FatFs::GetPath give it: a name with bytes that have no meaning in the

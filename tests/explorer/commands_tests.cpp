@@ -759,8 +759,23 @@ TEST_F(Commands, WesternNamesOpenPasteRenameAndDelete) {
         spy.choose(wxListBrowser::ID_POPUP_NEW_FOLDER);
         right_click(browser(), empty_space(), spy);
         reread();
-        EXPECT_EQ((Lines{"..|0|", "in.txt|2|" + std::to_string(std::string(w.pc).size()) + " bytes", "new_dir|0|"}),
-                  rows());
+        const Lines with_new_dir{"..|0|", "in.txt|2|" + std::to_string(std::string(w.pc).size()) + " bytes",
+                                 "new_dir|0|"};
+        EXPECT_EQ(with_new_dir, rows());
+        // Enter in the path box, which shows the folder by its stand-in: a
+        // path below the folder opens, and the folder's own text leads back.
+        const std::string folder = current_path();
+        path_box()->SetValue(wx_from_system(folder) + "/new_dir");
+        left_click(path_box(), wxPoint(path_box()->GetClientSize().x / 2, 5));
+        x_input("key Return");
+        ASSERT_TRUE(pump_until([&] { return current_path() == folder + "/new_dir"; }))
+            << "Enter in the path box did not open new_dir";
+        finish_fill();
+        path_box()->SetValue(wx_from_system(folder));
+        x_input("key Return");
+        ASSERT_TRUE(pump_until([&] { return current_path() == folder; })) << "Enter in the path box did not lead back";
+        finish_fill();
+        EXPECT_EQ(with_new_dir, rows());
         focus_list();
         x_input("key BackSpace");
         ASSERT_TRUE(pump_until([&] { return current_path() == "/0"; })) << "Backspace did not lead back";
