@@ -260,12 +260,15 @@ void wxListBrowser::TakeRows() {
         current = fill_queue->current_fill;
     }
     const int columns = GetColumnCount();
+    // One repaint for the whole batch, not one for each row.
+    Freeze();
     for (const ListFillRow& row : rows) {
         if (row.fill != current) continue;
         long at = InsertItem(std::min<long>(row.row, GetItemCount()), wx_from_system(row.name), row.image);
         if (row.second && columns > 1) SetItem(at, 1, wx_from_system(*row.second));
         if (row.third && columns > 2) SetItem(at, 2, wx_from_system(*row.third));
     }
+    Thaw();
 }
 
 ThreadListFill::ThreadListFill(wxListBrowser* browser_, const std::vector<FILEINFO>* listing_, bool report_view_,
