@@ -19,6 +19,14 @@ struct PcFile {
     }
 };
 
+// The entry at path in the mounted floppy, into info without its long name
+// (its short name, size and attributes are what the callers look at).
+FRESULT stat_entry(const std::string& path, FILINFO& info) {
+    info.lfname = nullptr;
+    info.lfsize = 0;
+    return f_stat(path.c_str(), &info);
+}
+
 }  // namespace
 
 bool FatFs::fits_over(const std::string& path, unsigned bytes) {
@@ -28,9 +36,7 @@ bool FatFs::fits_over(const std::string& path, unsigned bytes) {
         path,
         [&](const std::string& p) {
             FILINFO info;
-            info.lfname = nullptr;
-            info.lfsize = 0;
-            FRESULT found = f_stat(p.c_str(), &info);
+            FRESULT found = stat_entry(p, info);
             DWORD grow = 0;  // clusters the folder takes on for a new entry
             if (found == FR_NO_FILE) {
                 if (f_newentry(p.c_str(), &grow) != FR_OK) return true;
@@ -200,9 +206,7 @@ std::string FatFs::why_not_copied(int code, CopySide side, const std::string& ds
         dst,
         [&](const std::string& p) {
             FILINFO info;
-            info.lfname = nullptr;
-            info.lfsize = 0;
-            FRESULT found = f_stat(p.c_str(), &info);
+            FRESULT found = stat_entry(p, info);
             if (found == FR_OK && (info.fattrib & AM_DIR))
                 why = "a folder of that name is in the way";
             else if (found == FR_OK && (info.fattrib & AM_RDO))
@@ -240,9 +244,7 @@ bool FatFs::resolve_identity(const std::string& path, int& floppy, std::vector<s
         if (name == "/" || name.empty()) continue;
         walked += "/" + name;
         FILINFO info;
-        info.lfname = nullptr;
-        info.lfsize = 0;
-        if (exists && f_stat(walked.c_str(), &info) == FR_OK) {
+        if (exists && stat_entry(walked, info) == FR_OK) {
             names.emplace_back(info.fname);
         } else {
             exists = false;
