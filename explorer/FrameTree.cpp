@@ -12,9 +12,10 @@ namespace {
 
 bool is_dot_entry(const std::string& name) { return name == "." || name == ".."; }
 
-// A tree item's entry name as the library gave it. The item's text is only
-// how the toolkit shows it: a name with bytes that have no meaning in the
-// code page shows as a stand-in, which names no entry.
+// A tree item's entry name as the library gave it, which every item but the
+// root carries (FillTreeItem). The item's text is only how the toolkit shows
+// it: a name with bytes that have no meaning in the code page shows as a
+// stand-in, which names no entry.
 class EntryName : public wxTreeItemData {
 public:
     explicit EntryName(std::string name_) : name(std::move(name_)) {}
@@ -22,10 +23,8 @@ public:
 };
 
 std::string item_name(wxTreeCtrl* tree, wxTreeItemId item) {
-    if (const EntryName* entry = dynamic_cast<const EntryName*>(tree->GetItemData(item))) return entry->name;
-    std::string text;
-    system_from_wx(tree->GetItemText(item), text);
-    return text;
+    const EntryName* entry = dynamic_cast<const EntryName*>(tree->GetItemData(item));
+    return entry ? entry->name : std::string();
 }
 
 }  // namespace
