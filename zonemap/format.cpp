@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <string>
 #include <vector>
 
@@ -96,9 +97,20 @@ bool MyPartitionTable::FormatPartition(int index, bool quick, std::string label)
 
 bool MyPartitionTable::FormatAll(bool quick) {
     // Always true: each floppy's own result is not looked at.
-    for (int i = 0; names_floppy(table, i); ++i) {
-        int number = i + 1;
-        FormatPartition(i, quick, "FLOPPY" + std::string(number < 10 ? "0" : "") + std::to_string(number));
-    }
+    FormatAll(quick, nullptr);
     return true;
 }
+
+bool MyPartitionTable::FormatAll(bool quick, const std::function<bool(int index, bool formatted)>& after_each) {
+    bool all = true;
+    for (int i = 0; names_floppy(table, i); ++i) {
+        int number = i + 1;
+        const bool formatted =
+            FormatPartition(i, quick, "FLOPPY" + std::string(number < 10 ? "0" : "") + std::to_string(number));
+        all = all && formatted;
+        if (after_each && !after_each(i, formatted)) return false;
+    }
+    return all;
+}
+
+void SeedVolumeSerials() { std::srand(static_cast<unsigned>(std::time(nullptr))); }

@@ -1,5 +1,6 @@
 // The drive object: the table in memory, its layout and the byte-addressed
 // transfers.
+#include <algorithm>
 #include <cstring>
 #include <new>
 
@@ -16,6 +17,17 @@ unsigned long long gap_for(unsigned long long floppy_bytes) {
     if (floppy_bytes >= 1474560 && floppy_bytes <= 1475071) return kGap144;
     if (floppy_bytes >= 737280 && floppy_bytes <= 737791) return kGap720;
     return kGapOther;
+}
+
+// Whether count slots of stride sectors, each holding a floppy of floppy
+// sectors, fit a drive of disk_sectors sectors of s bytes: every slot, gap
+// included, must end at or before the table, and the start and size of each
+// slot must fit the 32-bit fields.
+bool layout_fits(unsigned long long count, unsigned long long floppy, unsigned long long stride, unsigned s,
+                 unsigned long long disk_sectors) {
+    unsigned long long reserve = bytes_to_sect(sizeof(PartitionTableBlock), s) + 1;
+    unsigned long long needed = count * stride + reserve;
+    return needed <= disk_sectors && floppy <= UINT32_MAX && (count == 0 || (count - 1) * stride <= UINT32_MAX);
 }
 
 }  // namespace
@@ -85,12 +97,7 @@ bool MyPartitionTable::CreateTable(unsigned int count, unsigned long long floppy
 
     unsigned long long floppy = floppy_bytes / s;
     unsigned long long stride = floppy + gap_for(floppy_bytes) / s;
-    unsigned long long reserve = bytes_to_sect(sizeof(PartitionTableBlock), s) + 1;
-    // Every slot, gap included, must end at or before the table; the start
-    // and size of each slot must also fit the 32-bit fields.
-    unsigned long long needed = count * stride + reserve;
-    if (needed > GetDiskSize() || floppy > UINT32_MAX || (count > 0 && (count - 1) * stride > UINT32_MAX))
-        return false;
+    if (!layout_fits(count, floppy, stride, s, GetDiskSize())) return false;
 
     for (unsigned int i = 0; i < count; ++i) {
         table.entries[i].start_sector = static_cast<uint32_t>(i * stride);
@@ -98,4 +105,18 @@ bool MyPartitionTable::CreateTable(unsigned int count, unsigned long long floppy
         table.entries[i].number = i;
     }
     return DiskWrite(pt_sector() * s, &table, sizeof table);
+}
+
+unsigned MyPartitionTable::FloppiesThatFit(unsigned long long floppy_bytes) {
+    unsigned s = GetDiskGeometry()->bytes_per_sector;
+    if (s == 0 || floppy_bytes / s == 0) return 0;
+    unsigned long long floppy = floppy_bytes / s;
+    unsigned long long stride = floppy + gap_for(floppy_bytes) / s;
+    unsigned long long disk = GetDiskSize();
+    unsigned long long reserve = bytes_to_sect(sizeof(PartitionTableBlock), s) + 1;
+    unsigned long long count = disk > reserve ? (disk - reserve) / stride : 0;
+    count = std::min<unsigned long long>(count, MAX_PARTITION_ENTRIES);
+    // The 32-bit bounds of the slots' fields.
+    while (count > 0 && !layout_fits(count, floppy, stride, s, disk)) --count;
+    return static_cast<unsigned>(count);
 }

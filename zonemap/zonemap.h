@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -80,12 +81,20 @@ public:
     bool DiskWrite(unsigned long long offset, const void* buffer, unsigned int count);
     // Lays out a table for count floppies of floppy_bytes each and writes it.
     bool CreateTable(unsigned int count, unsigned long long floppy_bytes);
+    // How many floppies of floppy_bytes each CreateTable can lay out on the
+    // open drive (at most 1024); 0 on a drive that is not open.
+    unsigned FloppiesThatFit(unsigned long long floppy_bytes);
     DiskIO* get_diskio();
 
     // Formats floppy index as FAT12 with the given volume label.
     bool FormatPartition(int index, bool quick, std::string label);
     // Formats every floppy with the labels FLOPPY01, FLOPPY02, ...
     bool FormatAll(bool quick);
+    // The same, telling after_each (when given) about each floppy once it is
+    // done: its index and whether it was formatted. When after_each returns
+    // false, no further floppy is touched. True when every floppy was
+    // formatted.
+    bool FormatAll(bool quick, const std::function<bool(int index, bool formatted)>& after_each);
     // Exchanges the data of slot 0 and the slot of entry index.
     bool switch_active_partition(int index);
     // Makes floppy index active and stores the table. Both keep a copy of
@@ -100,6 +109,11 @@ protected:
     HANDLE volume_handle;       // the dismounted volume, held while open
     char drive_letter;          // letter of the last successful OpenDisk; 0 at first
 };
+
+// Seeds the C runtime's random generator, from which every formatted floppy
+// draws its volume serial number; a program that formats calls it once at
+// start.
+void SeedVolumeSerials();
 
 // Appends the letters D..Z of removable drives whose volume opens for
 // reading and writing.
