@@ -8,5 +8,9 @@ namespace cli {
 
 void add_info_commands(CLI::App& app, Cli& cli);  // drives, floppies
 void add_file_commands(CLI::App& app, Cli& cli);  // ls, cat
+void add_drive_commands(CLI::App& app, Cli& cli);  // format, activate
+void add_copy_command(CLI::App& app, Cli& cli);    // cp
+void add_edit_commands(CLI::App& app, Cli& cli);   // mkdir, rm, mv
+void add_find_command(CLI::App& app, Cli& cli);    // find
 
 }  // namespace cli

@@ -3,6 +3,8 @@
 #include "commands.h"
 
 int main(int argc, char** argv) {
+    // Each floppy formatted draws its own volume serial.
+    SeedVolumeSerials();
     cli::Cli run;
     CLI::App app("quorin: a USB flash drive as a row of floppy disks, from the shell.\n"
                  "Drives are named by letter (E:); E:/3/dir/a.txt is a path inside floppy 3\n"
@@ -15,5 +17,9 @@ int main(int argc, char** argv) {
     run.AddCommonOptions(app);
     cli::add_info_commands(app, run);
     cli::add_file_commands(app, run);
+    cli::add_drive_commands(app, run);
+    cli::add_copy_command(app, run);
+    cli::add_edit_commands(app, run);
+    cli::add_find_command(app, run);
     return run.Main(app, argc, argv);
 }
