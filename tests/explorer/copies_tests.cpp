@@ -628,3 +628,95 @@ TEST_F(Copies, WhatLiesAtTheNameIsReplacedOnlyWhenAFileMayTakeItsPlace) {
     EXPECT_TRUE(S_ISFIFO(st.st_mode));
     EXPECT_EQ((Lines{"fifo", "link.txt", "sub"}), pc_names(pc));
 }
+
+// A floppy that a Western PC wrote holds "CAF%90.TXT" (a literal percent)
+// beside "CAF\x90.TXT" (its "CAFÉ.TXT"): both list, and land on the PC, as
+// "CAF%90.TXT". A copy of the floppy writes the first and names the one it
+// left out; so does a copy of search matches from two floppies.
+TEST_F(Copies, TwoFloppyEntriesOfOnePcNameAreCopiedOnceAndTheOtherIsNamed) {
+    prepare("E.img", 3, kFloppy144);
+    put(1, "CAF%90.TXT", "literal percent");
+    put(1, "CAF\xc3\x89.TXT", "western e acute");  // mtools writes the short name CAF\x90.TXT
+    put(2, "CAF%90.TXT", "on floppy two");
+    start();
+    choose("E");
+    go("/1");
+    EXPECT_EQ((Lines{"CAF%90.TXT", "CAF%90.TXT"}), row_names());
+    const ExpectBox left_out(
+        wxOK, "Could not copy \"CAF%90.TXT\": another file of this copy has already been written under the same PC name",
+        "Error", wxICON_ERROR);
+    go("/");
+    select_names({"1"});
+    const std::string pc = pc_dir("pc");
+    wxTEST_DIALOG(tool("Copy to HDD..."), ExpectDirDialog(pc, frame), left_out);
+    EXPECT_EQ(Lines{"CAF%90.TXT"}, pc_names(pc + "/1"));
+    EXPECT_EQ("literal percent", pc_content(pc + "/1/CAF%90.TXT"));
+
+    const std::string found = pc_dir("found");
+    const ExpectBox match_left_out(
+        wxOK,
+        "Could not copy \"/1/CAF%90.TXT\": another file of this copy has already been written under the same PC name",
+        "Error", wxICON_ERROR);
+    wxTEST_DIALOG(frame->CopyToDisk(found, {FILEINFO{"/2/CAF%90.TXT", false}, FILEINFO{"/1/CAF\x90.TXT", false}}),
+                  ExpectBox(match_left_out).Parent(frame));
+    EXPECT_EQ(Lines{"CAF%90.TXT"}, pc_names(found));
+    EXPECT_EQ("on floppy two", pc_content(found + "/CAF%90.TXT"));
+}
+
+// A link in the chosen folder where a floppy folder of the copy goes is not
+// gone through, wherever it points: that folder is left out with a box, the
+// rest is copied.
+TEST_F(Copies, AFolderCopyDoesNotGoThroughALinkInTheChosenFolder) {
+    prepare("E.img", 2, kFloppy144);
+    mtools("E.img", "mmd", 1, "::/docs");
+    put(1, "docs/a.txt", "a");
+    put(1, "top.txt", "top");
+    start();
+    choose("E");
+    go("/1");
+    const std::string outside = pc_dir("outside");
+    const std::string pc = pc_dir("pc");
+    ASSERT_EQ(0, symlink("../outside", (pc + "/docs").c_str()));
+    select_names({"docs", "top.txt"});
+    wxTEST_DIALOG(tool("Copy to HDD..."), ExpectDirDialog(pc, frame),
+                  ExpectBox(wxOK,
+                            "Could not copy \"docs\": a link of that name is in the destination folder, and a copy "
+                            "does not follow links",
+                            "Error", wxICON_ERROR));
+    EXPECT_EQ(Lines{}, pc_names(outside));
+    EXPECT_EQ((Lines{"docs", "top.txt"}), pc_names(pc));
+    EXPECT_EQ("top", pc_content(pc + "/top.txt"));
+    struct stat st;
+    ASSERT_EQ(0, lstat((pc + "/docs").c_str(), &st));
+    EXPECT_TRUE(S_ISLNK(st.st_mode));
+}
+
+// A floppy file smaller than the stream's buffer fails only when its last
+// bytes go out to a PC disk that takes 1000 bytes of a file: into an empty
+// folder and onto an older file, the box says so, the folder holds nothing
+// of the copy (no temporary file either) and the older file is as it was.
+TEST_F(Copies, ACopyThatFailsOnlyWhenItsLastBytesGoOutLeavesNothingBehind) {
+    prepare("E.img", 2, kFloppy144);
+    put(1, "tail.txt", text_of(fixtures::pattern(3000, 6)));
+    start();
+    choose("E");
+    go("/1");
+    const std::string empty = pc_dir("empty");
+    const std::string older = pc_dir("older");
+    pc_file("older/tail.txt", "old");
+    const ExpectBox not_written(
+        wxOK, "Could not copy \"tail.txt\": it could not be written in full to the destination folder", "Error",
+        wxICON_ERROR);
+    select_names({"tail.txt"});
+    {
+        FileSizeLimit full_disk(1000);
+        wxTEST_DIALOG(tool("Copy to HDD..."), ExpectDirDialog(empty, frame), not_written);
+        wxTEST_DIALOG(tool("Copy to HDD..."), ExpectDirDialog(older, frame),
+                      ExpectBox(wxYES, "File \"" + older + "/tail.txt\" already exists. Do you want to overwrite it?",
+                                "Warning", wxYES_NO),
+                      not_written);
+    }
+    EXPECT_EQ(Lines{}, pc_names(empty));
+    EXPECT_EQ(Lines{"tail.txt"}, pc_names(older));
+    EXPECT_EQ("old", pc_content(older + "/tail.txt"));
+}
