@@ -8,7 +8,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <memory>
 #include <vector>
 
 #include "fatfs.h"
@@ -86,12 +85,32 @@ void PcCopy::copy_file(int dir, const std::string& dir_path, const FILEINFO& ent
         return;
     }
     const std::string pc_path = host::pc_join(dir_path, name);
-    FIL file;
-    if (!fs_.OpenFile(entry.name, file, FA_READ)) {
-        fail(PcCopyFailure::Kind::not_opened, entry, pc_path, kNotOpened);
-        return;
+    // All of the floppy file first, so that nothing on the PC changes, and
+    // nothing is asked, for a file that cannot be read.
+    std::vector<char> content;
+    {
+        FIL file;
+        if (!fs_.OpenFile(entry.name, file, FA_READ)) {
+            fail(PcCopyFailure::Kind::not_opened, entry, pc_path, kNotOpened);
+            return;
+        }
+        OpenFloppyFile open_file{fs_, file};
+        // A floppy file is never larger than one floppy: a directory entry
+        // that says so is damaged, and its chain could only repeat itself.
+        const unsigned size = fs_.GetFileSize(file);
+        const PartitionEntry* first = fs_.GetEntry(0);
+        const uint64_t floppy =
+            static_cast<uint64_t>(first ? first->sector_count : 0) * fs_.GetDiskGeometry()->bytes_per_sector;
+        if (size > floppy) {
+            fail(PcCopyFailure::Kind::not_read, entry, pc_path, kNotRead);
+            return;
+        }
+        content.resize(size);
+        if (size > 0 && !fs_.ReadFile(file, content.data(), size)) {
+            fail(PcCopyFailure::Kind::not_read, entry, pc_path, kNotRead);
+            return;
+        }
     }
-    OpenFloppyFile open_file{fs_, file};
     if (dir < 0) {
         fail(PcCopyFailure::Kind::not_created, entry, pc_path, kNoFolder);
         return;
@@ -120,28 +139,15 @@ void PcCopy::copy_file(int dir, const std::string& dir_path, const FILEINFO& ent
         return;
     }
 
-    // All of the floppy file first, so that nothing on the PC changes for a
-    // file that cannot be read. A floppy file is never larger than one
-    // floppy: a directory entry that says so is damaged, and its chain could
-    // only repeat itself.
-    const unsigned size = fs_.GetFileSize(file);
-    const PartitionEntry* first = fs_.GetEntry(0);
-    const uint64_t floppy = static_cast<uint64_t>(first ? first->sector_count : 0) *
-                            fs_.GetDiskGeometry()->bytes_per_sector;
-    std::unique_ptr<char[]> content(new char[size > 0 && size <= floppy ? size : 1]);
-    if (size > floppy || (size > 0 && !fs_.ReadFile(file, content.get(), size))) {
-        fail(PcCopyFailure::Kind::not_read, entry, pc_path, kNotRead);
-        return;
-    }
-
     host::PcFileWriter out;
+    const size_t size = content.size();
     switch (out.Open(dir, name, size)) {
     case host::PcFileWriter::kStarted: break;
     case host::PcFileWriter::kRefused: fail(PcCopyFailure::Kind::not_created, entry, pc_path, kNoFile); return;
     case host::PcFileWriter::kNoRoom: fail(PcCopyFailure::Kind::not_written, entry, pc_path, kNotWritten); return;
     }
     struct stat made;
-    if (std::fwrite(content.get(), 1, size, out.Stream()) != size || fstat(fileno(out.Stream()), &made) != 0) {
+    if (std::fwrite(content.data(), 1, size, out.Stream()) != size || fstat(fileno(out.Stream()), &made) != 0) {
         out.Abandon();
         fail(PcCopyFailure::Kind::not_written, entry, pc_path, kNotWritten);
         return;

@@ -496,7 +496,8 @@ TEST_F(Copies, AFailedCopyLeavesThePcFileOfThatNameAsItWas) {
                          "Warning", wxYES_NO);
     };
     select_names({"dmg.bin"});
-    wxTEST_DIALOG(tool("Copy to HDD..."), ExpectDirDialog(out, frame), replace("dmg.bin"),
+    // Read before anything is asked: no question for a file that cannot come.
+    wxTEST_DIALOG(tool("Copy to HDD..."), ExpectDirDialog(out, frame),
                   ExpectBox(wxOK, "Could not copy \"dmg.bin\": it could not be read in full from the floppy", "Error",
                             wxICON_ERROR));
     // Compared as a whole, told by size: the bytes would fill the screen.
