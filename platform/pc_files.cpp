@@ -62,16 +62,16 @@ PcFileWriter::Start open_in_place(int folder, const std::string& name, const str
 
 }  // namespace
 
-PcFileWriter::Start PcFileWriter::Open(int folder, const std::string& path_name, unsigned long long bytes) {
+PcFileWriter::Start PcFileWriter::Open(int folder, const std::string& name, unsigned long long bytes) {
     Abandon();
-    if (folder < 0 || path_name.empty() || path_name.find('/') != std::string::npos) return kRefused;
+    if (folder < 0 || name.empty() || name.find('/') != std::string::npos) return kRefused;
     struct stat old;
     bool replaces = false;
-    if (fstatat(folder, path_name.c_str(), &old, AT_SYMLINK_NOFOLLOW) == 0) {
+    if (fstatat(folder, name.c_str(), &old, AT_SYMLINK_NOFOLLOW) == 0) {
         if (S_ISREG(old.st_mode)) {
             // A file the user may not write stays, as it would for a plain
             // overwrite.
-            if (faccessat(folder, path_name.c_str(), W_OK, 0) != 0) return kRefused;
+            if (faccessat(folder, name.c_str(), W_OK, 0) != 0) return kRefused;
             replaces = true;
         } else if (!S_ISLNK(old.st_mode)) {
             return kRefused;  // a folder, a device, a pipe or a socket
@@ -79,17 +79,17 @@ PcFileWriter::Start PcFileWriter::Open(int folder, const std::string& path_name,
     } else if (errno != ENOENT) {
         return kRefused;
     }
-    std::string name = path_name;
-    if (name.size() > kKeptName) {
+    std::string kept = name;
+    if (kept.size() > kKeptName) {
         size_t cut = kKeptName;
-        while (cut > 0 && (static_cast<unsigned char>(name[cut]) & 0xC0) == 0x80) --cut;  // not inside a character
-        name.resize(cut);
+        while (cut > 0 && (static_cast<unsigned char>(kept[cut]) & 0xC0) == 0x80) --cut;  // not inside a character
+        kept.resize(cut);
     }
     // Created exclusively: a name that is taken, by a file or by a link of
     // any kind, is never opened, and another one is tried.
     int fd = -1;
     for (int attempt = 0; fd < 0 && attempt < 100; ++attempt) {
-        temporary_ = "." + name + "." + random_tail();
+        temporary_ = "." + kept + "." + random_tail();
         fd = openat(folder, temporary_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
         if (fd < 0 && errno != EEXIST) break;
     }
@@ -102,11 +102,11 @@ PcFileWriter::Start PcFileWriter::Open(int folder, const std::string& path_name,
     } else if (fd < 0) {
         temporary_.clear();
         if (!replaces) return kRefused;
-        const Start in_place = open_in_place(folder, path_name, old, bytes, fd);
+        const Start in_place = open_in_place(folder, name, old, bytes, fd);
         if (in_place != kStarted) return in_place;
     }
     folder_ = folder;
-    name_ = path_name;
+    name_ = name;
     file_ = fdopen(fd, "wb");  // as the descriptor was opened: a file written in place is not cut short
     if (!file_) {
         close(fd);
