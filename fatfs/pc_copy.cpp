@@ -147,7 +147,8 @@ void PcCopy::copy_file(int dir, const std::string& dir_path, const FILEINFO& ent
     case host::PcFileWriter::kNoRoom: fail(PcCopyFailure::Kind::not_written, entry, pc_path, kNotWritten); return;
     }
     struct stat made;
-    if (std::fwrite(content.data(), 1, size, out.Stream()) != size || fstat(fileno(out.Stream()), &made) != 0) {
+    if ((size > 0 && std::fwrite(content.data(), 1, size, out.Stream()) != size) ||
+        fstat(fileno(out.Stream()), &made) != 0) {
         out.Abandon();
         fail(PcCopyFailure::Kind::not_written, entry, pc_path, kNotWritten);
         return;

@@ -109,9 +109,9 @@ private:
     // floppy and first cluster, whatever path led there.
     bool first_visit();
 
-    FatFs& fs_;                                      // the FAT access object copied from
-    PcCopyListener& listener_;                       // the front end
+    FatFs& fs_;                                        // the FAT access object copied from
+    PcCopyListener& listener_;                         // the front end
     std::set<std::pair<uint64_t, uint64_t>> written_;  // PC files this copy wrote: device, inode
-    std::set<std::pair<int, uint32_t>> seen_;        // floppy folders entered: floppy, first cluster
-    bool stopped_ = false;                           // the listener has ended the copy
+    std::set<std::pair<int, uint32_t>> seen_;          // floppy folders entered: floppy, first cluster
+    bool stopped_ = false;                             // the listener has ended the copy
 };

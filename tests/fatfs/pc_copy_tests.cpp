@@ -55,9 +55,9 @@ public:
         return stop_after >= 0 && static_cast<int>(copied.size()) >= stop_after;
     }
 
-    bool replace = true;        // the answer to every question
-    int stop_after = -1;        // files copied before the copy is ended; -1 never
-    int stop_checks = 0;        // how often the copy asked
+    bool replace = true;  // the answer to every question
+    int stop_after = -1;  // files copied before the copy is ended; -1 never
+    int stop_checks = 0;  // how often the copy asked
     std::vector<std::string> asked, failures, copied;
 
 private:
