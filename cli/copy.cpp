@@ -9,10 +9,12 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <set>
 
 #include "commands.h"
+#include "pc_copy.h"
 
 namespace cli {
 namespace {
@@ -129,6 +131,8 @@ private:
     uint64_t done_ = 0;
     bool stopped_ = false;  // interrupted: nothing more is copied
     PcFolders pc_seen_;     // PC folders copied so far
+    std::unique_ptr<PcCopyListener> listener_;  // for the copies to the PC
+    std::unique_ptr<PcCopy> to_pc_;             // one copy to the PC for all of the run
 };
 
 bool Copier::ReadDestination(const std::string& text, bool several) {
@@ -435,8 +439,62 @@ void Copier::FloppyToFloppy(const Source& source, const std::string& target) {
     }
 }
 
+// What the copy to the PC hears and answers: cp replaces files (-n keeps
+// them), names each entry that did not come, and stops when interrupted.
+class ToPc : public PcCopyListener {
+public:
+    ToPc(Cli& cli, char letter, bool keep, const std::function<void()>& file_done)
+        : cli_(cli), letter_(letter), keep_(keep), file_done_(file_done) {}
+
+    bool Replace(const std::string&) override { return !keep_; }
+    void Failed(const PcCopyFailure& failure) override {
+        std::string why = Shown(failure.why);
+        if (failure.kind != PcCopyFailure::Kind::bad_name && failure.kind != PcCopyFailure::Kind::not_opened &&
+            failure.kind != PcCopyFailure::Kind::not_read)
+            why += " (" + failure.pc_path + ")";
+        cli_.Fail(DrivePath(letter_, failure.floppy_path), why);
+    }
+    void Copied(const std::string& pc_path, uint64_t) override {
+        last_ = pc_path;
+        file_done_();
+    }
+    bool StopRequested() override { return cli_.Interrupted() != 0; }
+    // The last PC file written in full.
+    const std::string& last() const { return last_; }
+
+private:
+    Cli& cli_;
+    char letter_;
+    bool keep_;
+    std::function<void()> file_done_;
+    std::string last_;
+};
+
 void Copier::FloppyToPc(const Source& source, const std::string& target) {
-    cli_.Fail(source.where.shown, "copies from a floppy to this computer are not available yet (" + target + ")");
+    const Location& from = source.where;
+    if (!to_pc_) {
+        listener_.reset(new ToPc(cli_, from.letter, keep_, [this] { FileDone(); }));
+        to_pc_.reset(new PcCopy(fs(), *listener_));
+    }
+    // Into the destination folder under the entry's own PC name, or as the
+    // destination itself.
+    std::string folder = target, name;
+    if (!dest_.folder) {
+        const std::string path = trimmed(target);
+        const size_t slash = path.rfind('/');
+        folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+        name = path.substr(slash == std::string::npos ? 0 : slash + 1);
+    }
+    const FILEINFO entry{from.path, source.folder};
+    if (source.folder)
+        to_pc_->Folder(folder, entry, name);
+    else
+        to_pc_->File(folder, entry, name);
+    if (to_pc_->Stopped() && !stopped_) {
+        stopped_ = true;
+        const std::string& last = static_cast<ToPc&>(*listener_).last();
+        cli_.Stopped("the rest of " + from.shown + (last.empty() ? "" : " (after " + last + ")"));
+    }
 }
 
 }  // namespace

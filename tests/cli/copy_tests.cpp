@@ -47,6 +47,88 @@ TEST_F(Cp, PcFilesAndFoldersReachTheFloppyByteForByte) {
     EXPECT_TRUE(Fsck(2, &fsck)) << fsck;
     // Nothing went anywhere else.
     for (int n : {0, 1, 3}) EXPECT_TRUE(Tree(n).empty()) << n;
+
+    // And back, into a PC folder and as a whole floppy: the same bytes under
+    // the same names.
+    std::filesystem::create_directories(Pc("back"));
+    cli_test::Run out = quorin("cp -r " + Q("E:/2/日本語 フォルダ") + " " + Q("E:/2/top level.bin") +
+                               " E:/2/empty.txt " + Q(Pc("back")));
+    ASSERT_EQ(out.status, 0) << out.err;
+    out = quorin("cp -r E:/2 " + Q(Pc("whole")));
+    ASSERT_EQ(out.status, 0) << out.err;
+    std::string diff;
+    for (const char* copy : {"back", "whole"}) {
+        for (const char* name : {"日本語 フォルダ", "top level.bin", "empty.txt"})
+            EXPECT_EQ(fixtures::run("diff -r " + Q(Pc(name)) + " " + Q(Pc(copy) + "/" + name), &diff), 0) << diff;
+    }
+    EXPECT_EQ(fixtures::run("ls -A " + Q(Pc("whole")), &diff), 0);
+    EXPECT_EQ(diff, "empty.txt\ntop level.bin\n日本語 フォルダ\n");
+}
+
+TEST_F(Cp, AWesternPcsNameComesOutUnderItsStandIn) {
+    Prepare(2);
+    // mtools writes é in the Western code page: byte 0x90 in the short name,
+    // which means nothing in code page 932.
+    ASSERT_EQ(Mt("mcopy", 1, Q(PcFile("café.txt", "western")) + " ::/"), 0);
+    std::filesystem::create_directories(Pc("out"));
+    cli_test::Run run = quorin("cp E:/1/caf%90.txt " + Q(Pc("out")));
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(Slurp(Pc("out/caf%90.txt")), "western");
+    run = quorin("cp -r E:/1 " + Q(Pc("out")));
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(Slurp(Pc("out/1/caf%90.txt")), "western");
+}
+
+TEST_F(Cp, AHostileFloppyWritesNothingOutsideTheDestination) {
+    Prepare(2);
+    ASSERT_EQ(Mt("mmd", 1, "::/TOP ::/TOP/LOOP"), 0);
+    for (const char* name : {"DOTS.TXT", "AXB.TXT", "GOOD.TXT", "abXcd long.txt"})
+        ASSERT_EQ(Mt("mcopy", 1, Q(PcFile(name, name)) + " ::/TOP/"), 0);
+    // 1.44M layout: root folder at sector 19, cluster 2 at sector 33.
+    const uint64_t base = SlotOffset(1);
+    auto entry_at = [](const std::vector<uint8_t>& folder, const std::string& name) {
+        for (size_t at = 0; at + 32 <= folder.size(); at += 32)
+            if (std::string(folder.begin() + static_cast<long>(at), folder.begin() + static_cast<long>(at) + 11) == name)
+                return at;
+        return std::string::npos;
+    };
+    const std::vector<uint8_t> root = fixtures::read_bytes(image, base + 19 * 512, 512);
+    const size_t top = entry_at(root, "TOP        ");
+    ASSERT_NE(top, std::string::npos);
+    const uint16_t top_cluster = static_cast<uint16_t>(root[top + 26] | root[top + 27] << 8);
+    const uint64_t top_folder = base + (33 + top_cluster - 2) * 512ull;
+    const std::vector<uint8_t> inside = fixtures::read_bytes(image, top_folder, 1024);
+    const size_t loop = entry_at(inside, "LOOP       "), dots = entry_at(inside, "DOTS    TXT"),
+                 axb = entry_at(inside, "AXB     TXT");
+    ASSERT_NE(loop, std::string::npos);
+    ASSERT_NE(dots, std::string::npos);
+    ASSERT_NE(axb, std::string::npos);
+    // The long name's third letter, in UTF-16, in its first long-name entry.
+    const std::string x_c("X\0c\0", 4);
+    const size_t x = std::string(inside.begin(), inside.end()).find(x_c);
+    ASSERT_NE(x, std::string::npos);
+    // LOOP is TOP itself; DOTS.TXT is named "..", AXB.TXT "A/B.TXT", and
+    // the long name "ab/cd long.txt".
+    fixtures::write_bytes(image, top_folder + loop + 26,
+                          {static_cast<uint8_t>(top_cluster), static_cast<uint8_t>(top_cluster >> 8)});
+    fixtures::write_bytes(image, top_folder + dots, {'.', '.', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' '});
+    fixtures::write_bytes(image, top_folder + axb + 1, {'/'});
+    fixtures::write_bytes(image, top_folder + x, {'/'});
+
+    // The destination lies in a folder of its own, which must hold nothing else afterwards.
+    const std::string dest = Pc("outside/dest");
+    std::filesystem::create_directories(dest);
+    // The FAT module lists no name with a "/" (a long one falls back to its
+    // short name); ".." is never copied; the folder that holds itself is
+    // gone into once.
+    const cli_test::Run run = quorin("cp -r E:/1/TOP " + Q(dest));
+    EXPECT_EQ(run.status, 0) << run.err;
+    std::string listing;
+    ASSERT_EQ(fixtures::run("cd " + Q(Pc("outside")) + " && find . | sort", &listing), 0);
+    EXPECT_EQ(listing, ".\n./dest\n./dest/TOP\n./dest/TOP/ABXCDL~1.TXT\n./dest/TOP/GOOD.TXT\n./dest/TOP/LOOP\n")
+        << run.err;
+    EXPECT_EQ(Slurp(dest + "/TOP/ABXCDL~1.TXT"), "abXcd long.txt");
+    EXPECT_EQ(Slurp(dest + "/TOP/GOOD.TXT"), "GOOD.TXT");
 }
 
 TEST_F(Cp, NamesWithoutAFloppyFormAreRefusedAndTheRestIsCopied) {

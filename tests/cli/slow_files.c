@@ -1,7 +1,7 @@
 /* Loaded into the shell tool (LD_PRELOAD) by the tests that interrupt it:
  * every PC file whose name begins with "slow-" takes 20 ms to open for
- * reading and to take its name when written, so that a copy of a few hundred
- * of them is surely under way when the test sends its signal. Each such
+ * reading, so that a copy of a few hundred of them is surely under way when
+ * the test sends its signal. Each such
  * event adds one byte to the file named by QUORIN_TEST_SLOW_LOG, which the
  * test watches to know how far the copy has come. */
 #define _GNU_SOURCE
@@ -38,10 +38,3 @@ FILE* fopen(const char* path, const char* mode) {
 }
 
 FILE* fopen64(const char* path, const char* mode) { return fopen(path, mode); }
-
-int rename(const char* from, const char* to) {
-    static int (*real)(const char*, const char*);
-    if (!real) real = (int (*)(const char*, const char*))dlsym(RTLD_NEXT, "rename");
-    if (slow(to)) wait_a_little();
-    return real(from, to);
-}
