@@ -509,7 +509,9 @@ void add_copy_command(CLI::App& app, Cli& cli) {
     CLI::App* cp = app.add_subcommand(
         "cp", "Copy files (and with -r folders) from this computer to a floppy, from a floppy to this computer, "
               "or from floppy to floppy");
-    cp->add_option("SRC... DEST", o->paths, "What to copy, then where: a folder, or the copy's name")
+    cp->add_option("SRC", o->paths,
+                   "What to copy, then DEST: where it goes (a folder), or the copy's name. A flash-drive path is "
+                   "E:/3/dir/a.txt (floppies numbered from 0), any other path one of this computer")
         ->required()
         ->expected(2, -1);
     cp->add_flag("-r,--recursive", o->recursive, "Copy folders with everything in them, however deep");

@@ -8,7 +8,8 @@ int main(int argc, char** argv) {
     cli::Cli run;
     CLI::App app("quorin: a USB flash drive as a row of floppy disks, from the shell.\n"
                  "Drives are named by letter (E:); E:/3/dir/a.txt is a path inside floppy 3\n"
-                 "(floppies are numbered from 0); any other path is a path of this computer.",
+                 "(floppies are numbered from 0, as the explorer and the imaging tool number them;\n"
+                 "the formatting tool shows them from 1); any other path is a path of this computer.",
                  "quorin");
     app.set_version_flag("--version", std::string("quorin ") + QUORIN_VERSION);
     app.require_subcommand(0, 1);
