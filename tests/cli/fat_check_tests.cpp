@@ -1,6 +1,6 @@
-// The checker over bytes: damaged floppies made by patching real ones, sound
-// floppies written by mtools and by the tools, and tables with every field
-// wrong in turn.
+// The checker over bytes, where the program cannot show it: boot sectors
+// with each field wrong, a floppy whose folder cannot be read, and tables
+// with every field wrong in turn.
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -44,86 +44,7 @@ fat_check::FloppyReport check(const PreparedDrive& drive, int n, uint64_t start_
     return report;
 }
 
-fat_check::TableReport check_table_of(const PreparedDrive&) {
-    MyPartitionTable pt;
-    EXPECT_TRUE(pt.OpenDisk("E"));
-    auto report = fat_check::check_table(*pt.GetPartitionTable(), pt.GetDiskSize(), 512);
-    pt.CloseDisk();
-    return report;
-}
-
 }  // namespace
-
-TEST(FatCheck, FindsEveryDamageAndFsckAgrees) {
-    const auto& cases = floppy_cases::damages();
-    PreparedDrive drive(static_cast<unsigned>(cases.size() + 2), 32ull << 20);
-    std::vector<Finding> table_expected;
-    for (size_t i = 0; i < cases.size(); ++i) {
-        const int n = static_cast<int>(i + 1);
-        cases[i].make(drive, n);
-        for (const Finding& f : floppy_cases::numbered(cases[i].table, n)) table_expected.push_back(f);
-    }
-    auto table = check_table_of(drive);
-    EXPECT_EQ(table_expected, findings(table.problems)) << texts(table.problems);
-
-    MyPartitionTable pt;
-    ASSERT_TRUE(pt.OpenDisk("E"));
-    for (size_t i = 0; i < cases.size(); ++i) {
-        const int n = static_cast<int>(i + 1);
-        auto report = check(drive, n, pt.GetEntry(n)->start_sector);
-        EXPECT_TRUE(report.mounted) << cases[i].name;
-        EXPECT_EQ(floppy_cases::numbered(cases[i].floppy, n), findings(report.problems))
-            << cases[i].name << texts(report.problems);
-        if (!cases[i].floppy.empty()) {
-            EXPECT_TRUE(floppy_cases::fsck_finds_damage(drive, n)) << cases[i].name << ": fsck.fat -n sees it too";
-        }
-    }
-    pt.CloseDisk();
-}
-
-TEST(FatCheck, SoundFloppiesAreSound) {
-    PreparedDrive drive(3);
-    floppy_cases::fill_with_mtools(drive, 0);
-    floppy_cases::fill_with_fatfs(drive, 1);
-    // Floppy 2 stays as the formatting left it.
-    EXPECT_TRUE(check_table_of(drive).problems.empty());
-    for (int n = 0; n < 3; ++n) {
-        auto report = check(drive, n, drive.start_sector(n));
-        EXPECT_TRUE(report.mounted);
-        EXPECT_EQ("FLOPPY0" + std::to_string(n + 1), report.label);
-        EXPECT_TRUE(report.problems.empty()) << "floppy " << n << texts(report.problems);
-        EXPECT_EQ(std::vector<std::string>{}, drive.fsck(n)) << "floppy " << n;
-        EXPECT_EQ(2847u, report.clusters);
-    }
-    EXPECT_EQ(0u, check(drive, 0, drive.start_sector(0)).free_clusters) << "mtools filled floppy 0";
-    EXPECT_EQ(2847u, check(drive, 2, drive.start_sector(2)).free_clusters);
-    auto tools = check(drive, 1, drive.start_sector(1));
-    EXPECT_EQ(4u + 1, tools.folders) << "four folders and the root";
-    EXPECT_EQ(5u, tools.files);
-}
-
-TEST(FatCheck, NamesAndTextsSayWhatIsWrong) {
-    // The words a user reads, for the cases whose numbers matter.
-    const auto& cases = floppy_cases::damages();
-    auto text_of = [&](const char* name) {
-        auto it =
-            std::find_if(cases.begin(), cases.end(), [&](const auto& c) { return std::strcmp(c.name, name) == 0; });
-        EXPECT_NE(cases.end(), it);
-        PreparedDrive one(1);
-        it->make(one, 0);
-        return texts(check(one, 0, one.start_sector(0)).problems);
-    };
-    EXPECT_EQ("\n  /0/A.TXT: size 1,000,000 bytes but its chain holds 512 bytes (1 cluster) [size]",
-              text_of("a size too big for its chain"));
-    EXPECT_EQ(
-        "\n  boot sector: media byte 0x12, must be 0xF0 or 0xF8 to 0xFF [boot-sector]"
-        "\n  FAT: its first entry holds the media byte 0x12, must be 0xF0 or 0xF8 to 0xFF [fat-media]",
-        text_of("a bad media byte"));
-    EXPECT_EQ(
-        "\n  /0/C.BIN: size 1,536 bytes but its chain holds 512 bytes (1 cluster) [size]"
-        "\n  FAT: 2 clusters (1,024 bytes) marked used that no file or folder reaches (lost): 5-6 [lost]",
-        text_of("a chain cut short"));
-}
 
 TEST(FatCheck, AFloppyThatCannotBeMountedIsReportedAndNotWalked) {
     PreparedDrive drive(1);

@@ -1,6 +1,7 @@
 #include "floppy_cases.h"
 
 #include <algorithm>
+#include <cstring>
 #include <sstream>
 
 #include "platform.h"
@@ -27,7 +28,7 @@ std::vector<uint8_t> le(uint32_t v, int bytes) {
 uint64_t entry_at(const PreparedDrive& d, uint64_t dir, size_t bytes, const char* name11) {
     auto entries = fixtures::read_bytes(d.image(), dir, bytes);
     for (size_t at = 0; at + 32 <= entries.size(); at += 32)
-        if (std::equal(name11, name11 + 11, entries.begin() + static_cast<long>(at))) return dir + at;
+        if (std::memcmp(name11, entries.data() + at, 11) == 0) return dir + at;
     throw std::runtime_error(std::string("no entry ") + name11);
 }
 
@@ -59,6 +60,22 @@ void three_files(PreparedDrive& d, int n) {
 
 void set_entry_cluster(const PreparedDrive& d, uint64_t entry, uint32_t c) {
     fixtures::write_bytes(d.image(), entry + 26, le(c, 2));
+}
+
+std::string cp932(const std::string& utf8) {
+    std::string out;
+    if (!host::utf8_to_cp932(utf8, out)) throw std::runtime_error("no code page 932 form: " + utf8);
+    return out;
+}
+
+// Writes a file of a repeatable content through the FAT access library.
+void write_file(FatFs& fs, const std::string& path, size_t bytes) {
+    FIL f;
+    if (!fs.OpenFile(path, f, FA_WRITE | FA_CREATE_ALWAYS)) throw std::runtime_error("cannot create " + path);
+    std::vector<uint8_t> data = fixtures::pattern(bytes, static_cast<uint32_t>(bytes));
+    const bool written = bytes == 0 || fs.WriteFile(f, data.data(), static_cast<unsigned>(bytes));
+    fs.CloseFile(f);
+    if (!written) throw std::runtime_error("cannot write " + path);
 }
 
 }  // namespace
@@ -161,6 +178,32 @@ const std::vector<Damage>& damages() {
          },
          {{"boot sector", "boot-sector"}, {"FAT", "fat-media"}},
          {}},
+        {"a boot sector with no sector size",
+         [](PreparedDrive& d, int n) {
+             three_files(d, n);
+             fixtures::write_bytes(d.image(), base(d, n) + 11, {0, 0});
+         },
+         {{"boot sector", "boot-sector"}},
+         {}},
+        {"sizes too big, of a Western and a Japanese name",
+         [](PreparedDrive& d, int n) {
+             put_file(d, n, "café.txt", 10);  // the short name CAF\x90.TXT, in code page 850
+             {
+                 FatFs fs;
+                 if (!fs.OpenDisk("E")) throw std::runtime_error("cannot open E:");
+                 const std::string root = "/" + std::to_string(n);
+                 if (!fs.MakeDirectory(root + cp932("/写真"))) throw std::runtime_error("cannot make a folder");
+                 write_file(fs, root + cp932("/写真/夏の海.jpg"), 600);
+                 fs.CloseDisk();
+             }
+             const uint64_t folder = root_entry(d, n, (cp932("写真") + "       ").c_str());
+             const uint64_t photo =
+                 entry_at(d, cluster_at(d, n, first_cluster(d, folder)), 512, (cp932("夏の海") + "  JPG").c_str());
+             for (uint64_t e : {root_entry(d, n, "CAF\x90    TXT"), photo})
+                 fixtures::write_bytes(d.image(), e + 28, le(100000, 4));
+         },
+         {{"/N/caf%90.txt", "size"}, {"/N/写真/夏の海.jpg", "size"}},
+         {}},
         {"a table entry that overlaps the next",
          [](PreparedDrive& d, int n) {
              three_files(d, n);
@@ -212,20 +255,8 @@ void fill_with_mtools(PreparedDrive& d, int n) {
 void fill_with_fatfs(PreparedDrive& d, int n) {
     FatFs fs;
     if (!fs.OpenDisk("E")) throw std::runtime_error("cannot open E:");
-    auto cp932 = [](const std::string& utf8) {
-        std::string out;
-        if (!host::utf8_to_cp932(utf8, out)) throw std::runtime_error("no code page 932 form: " + utf8);
-        return out;
-    };
     const std::string root = "/" + std::to_string(n);
-    auto write = [&](const std::string& path, size_t bytes) {
-        FIL f;
-        if (!fs.OpenFile(path, f, FA_WRITE | FA_CREATE_ALWAYS)) throw std::runtime_error("cannot create " + path);
-        std::vector<uint8_t> data = fixtures::pattern(bytes, static_cast<uint32_t>(bytes));
-        if (bytes && !fs.WriteFile(f, data.data(), static_cast<unsigned>(bytes)))
-            throw std::runtime_error("cannot write " + path);
-        fs.CloseFile(f);
-    };
+    auto write = [&fs](const std::string& path, size_t bytes) { write_file(fs, path, bytes); };
     for (const char* folder : {"/docs", "/docs/old letters", "/docs/old letters/1999"})
         if (!fs.MakeDirectory(root + folder)) throw std::runtime_error(std::string("cannot make ") + folder);
     if (!fs.MakeDirectory(root + cp932("/写真"))) throw std::runtime_error("cannot make a Japanese folder");
