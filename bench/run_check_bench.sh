@@ -49,10 +49,10 @@ for ((r = 0; r < runs; r++)); do
     ours=$(min "$(check_all)" "$ours")
     theirs=$(min "$(fsck_all)" "$theirs")
 done
-sound=$(grep -c ' ok$' "$work/check.out" || true)
+sound=$(grep -c '^[0-9][0-9]* .* ok$' "$work/check.out" || true)
 [ "$sound" -eq "$count" ] || { echo "quorin check found $sound sound floppies of $count" >&2; exit 1; }
-findings=$(grep -v -e '^fsck.fat ' -e '^Volume label ' -e '^  Auto-copying volume label' -e '^$' \
-    -e '^Leaving filesystem unchanged.$' -e "^$work/slot.img: " "$work/fsck.out" | wc -l)
+findings=$({ grep -v -e '^fsck.fat ' -e '^Volume label ' -e '^  Auto-copying volume label' -e '^$' \
+    -e '^Leaving filesystem unchanged.$' -e "^$work/slot.img: " "$work/fsck.out" || true; } | wc -l)
 [ "$findings" -eq 0 ] || { echo "fsck.fat made $findings findings" >&2; exit 1; }
 
 row() { printf '%-24s %8.4f s   %-30s %8.4f s   %s\n' "$1" "$2" "$3" "$4" "$5"; }
