@@ -1,5 +1,7 @@
 // check: the table and every floppy of a drive (or a range of them) checked
 // in one call, read only, under a shared lock.
+#include <unistd.h>
+
 #include <cctype>
 #include <climits>
 #include <memory>
@@ -94,6 +96,7 @@ void check(Cli& cli, const std::string& argument, bool json) {
     Json floppies = Json::array();
     int damaged = 0, checked = 0;
     Progress progress(cli, static_cast<uint64_t>(last - first + 1), "floppies");
+    const bool lines_under_bar = cli.ShowsProgress() && isatty(fileno(Cli::Out()));
     for (int n = first; n <= last; ++n) {
         const PartitionEntry& entry = *fs.GetEntry(n);
         const uint64_t start = uint64_t(entry.start_sector) * s;
@@ -123,7 +126,8 @@ void check(Cli& cli, const std::string& argument, bool json) {
                                     {"free", uint64_t(report.free_clusters) * report.cluster_bytes},
                                     {"problems", problems_json(report.problems)}});
         } else {
-            progress.Finish();
+            // A line for the terminal the bar is drawn on takes the bar's place.
+            if (lines_under_bar) progress.Finish();
             std::string heading = std::to_string(n) + " " + label;
             if (report.problems.empty())
                 heading += " ok";
