@@ -113,7 +113,15 @@ TEST(Check, SoundFloppiesAreSoundInEverySize) {
         PreparedDrive drive(3, 16ull << 20, floppy_bytes);
         floppy_cases::fill_with_mtools(drive, 0);
         floppy_cases::fill_with_fatfs(drive, 1);
-        // Floppy 2 stays as the formatting tool left it.
+        // Floppy 2 is quick-formatted over what mtools wrote, which keeps the
+        // old entries behind the first sector of its root folder.
+        floppy_cases::fill_with_mtools(drive, 2);
+        {
+            MyPartitionTable pt;
+            ASSERT_TRUE(pt.OpenDisk("E"));
+            ASSERT_TRUE(pt.FormatPartition(2, true, "FLOPPY03"));
+            pt.CloseDisk();
+        }
         const std::string before = drive_bytes(drive);
         const cli_test::Run run = quorin("check E:");
         EXPECT_EQ(0, run.status) << run.err;
