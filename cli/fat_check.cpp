@@ -435,8 +435,11 @@ private:
     }
 
     // The folder's entries: the root's fixed area, or its clusters read in
-    // runs of neighbours.
-    std::vector<uint8_t> entries_of(const Folder& f) {
+    // runs of neighbours. A cluster that cannot be read is reported and
+    // taken for free entries, so that the entries after it are still read;
+    // head_unread then tells that the first one was such a cluster.
+    std::vector<uint8_t> entries_of(const Folder& f, bool& head_unread) {
+        head_unread = false;
         if (f.parent < 0) return root_;
         const size_t cb = size_t(spc_) * bps_;
         std::vector<uint8_t> bytes(f.clusters.size() * cb, 0);
@@ -448,8 +451,10 @@ private:
                 // One by one, to tell which of them fail.
                 for (size_t k = i; k < j; ++k) {
                     const uint64_t one = (data_start_ + uint64_t(f.clusters[k] - 2) * spc_) * bps_;
-                    if (!read(one, bytes.data() + k * cb, cb))
-                        add(f.path, "unreadable", "its cluster " + num(f.clusters[k]) + " cannot be read");
+                    if (read(one, bytes.data() + k * cb, cb)) continue;
+                    add(f.path, "unreadable", "its cluster " + num(f.clusters[k]) + " cannot be read");
+                    std::fill_n(bytes.begin() + static_cast<long>(k * cb), cb, DELETED);
+                    if (k == 0) head_unread = true;
                 }
             }
             i = j;
@@ -492,7 +497,8 @@ private:
         // The folder is copied: scanning adds folders to the vector.
         const Folder f = folders_[index];
         const bool root = f.parent < 0;
-        const std::vector<uint8_t> bytes = entries_of(f);
+        bool head_unread = false;
+        const std::vector<uint8_t> bytes = entries_of(f, head_unread);
         std::set<std::string> short_names;
         std::set<std::u16string> long_names;
         LongName ln;
@@ -592,7 +598,7 @@ private:
             }
         }
         orphan(ln, f.path);
-        if (!root && (!dots_seen[0] || !dots_seen[1]))
+        if (!root && !head_unread && (!dots_seen[0] || !dots_seen[1]))
             add(f.path, "dot-entry",
                 std::string("its ") +
                     (!dots_seen[0] && !dots_seen[1] ? "'.' and '..' entries are"

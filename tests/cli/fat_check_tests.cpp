@@ -84,6 +84,10 @@ TEST(FatCheck, AFolderThatCannotBeReadIsReportedAndTheWalkGoesOn) {
     PreparedDrive drive(1);
     drive.mtools("mmd", 0, "::/A ::/B");
     drive.mtools("mcopy", 0, "'" + drive.pc_file("f", "f") + "' ::/B/F.TXT");
+    // Twenty empty files: A's first cluster holds its dot entries and 14 of
+    // them, its second cluster the other 6.
+    std::string empty = drive.pc_file("empty", "");
+    for (int i = 0; i < 20; ++i) drive.mtools("mcopy", 0, "'" + empty + "' ::/A/F" + std::to_string(i) + ".TXT");
     int fd = open(drive.image().c_str(), O_RDONLY);
     ASSERT_GE(fd, 0);
     const uint64_t start = uint64_t(drive.start_sector(0)) * 512;
@@ -94,10 +98,10 @@ TEST(FatCheck, AFolderThatCannotBeReadIsReportedAndTheWalkGoesOn) {
     };
     auto report = fat_check::check_floppy(read, 1474560, 0);
     close(fd);
-    EXPECT_EQ((std::vector<Finding>{{"/0/A", "dot-entry"}, {"/0/A", "unreadable"}}), findings(report.problems))
+    EXPECT_EQ((std::vector<Finding>{{"/0/A", "unreadable"}}), findings(report.problems))
         << texts(report.problems);
     EXPECT_EQ(3u, report.folders) << "the root, A and B";
-    EXPECT_EQ(1u, report.files) << "B/F.TXT";
+    EXPECT_EQ(6u + 1, report.files) << "the files in A's second cluster, and B/F.TXT";
 }
 
 TEST(FatCheck, TableFields) {
