@@ -100,6 +100,11 @@ private:
     unsigned fill;                          // this fill's number
 };
 
+// Test seam: the next count fills find no thread to be had, as when the
+// process is out of threads, and make their rows without one. Only tests
+// call it.
+void refuse_list_fill_threads(int count);
+
 class wxListBrowser : public wxListCtrl {
 public:
     // Popup command identifiers, drawn from the toolkit's counter at start-up.
