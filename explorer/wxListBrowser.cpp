@@ -119,7 +119,14 @@ void wxListBrowser::NotifySync(std::string path) {
     sync_obj->Sync();
 }
 
+void wxListBrowser::CancelEdit() {
+    // The toolkit leaves an open edit box where it was while the rows under
+    // it change or go; it is ended as Escape ends it, renaming nothing.
+    if (GetEditControl()) EndEditLabel(true);
+}
+
 void wxListBrowser::SetViewMode(int mode) {
+    CancelEdit();
     DeleteAllColumns();
     if (mode == 0) {
         // The toolkit's list control always keeps one view flag: setting the
@@ -172,6 +179,7 @@ bool wxListBrowser::ShowFolder(const std::string* path) {
     // to read: the closed drive's table must not show up again.
     if (!fs || !fs->IsOpen()) return false;
     fs->ChangeDirectory(current_path);
+    CancelEdit();
     ClearAll();
     if (!path || !fs->ReadDirectory(*path, listing, true)) {
         listing.clear();
@@ -203,6 +211,7 @@ bool wxListBrowser::RestorePlace(bool stop) {
 
 void wxListBrowser::Reset() {
     StopListFill();
+    CancelEdit();
     DeleteAllItems();
     listing.clear();
     current_path = "/";

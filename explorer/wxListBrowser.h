@@ -200,6 +200,9 @@ private:
     friend class ThreadListFill;
     friend class ExplorerFixture;
 
+    // Ends an open label edit as Escape does: before the rows it lies over
+    // are read anew or shown in another view.
+    void CancelEdit();
     // Takes every queued row of the current fill into the control, in order.
     void TakeRows();
     // Starts the fill of listing.
