@@ -382,8 +382,10 @@ TEST_F(BulkCopyTest, AddKeepsOneItemPerPath) {
     }());
 }
 
-// Files chosen whose names have no form in the floppies' code page, among
-// others: one box names them all, and the others are listed.
+// Files chosen whose names no floppy can hold, among others: names with no
+// form in the floppies' code page, and names with a character no floppy name
+// may hold (the yen sign is the backslash of that code page). One box names
+// them all, and the others are listed.
 TEST_F(BulkCopyTest, AddNamesTheChosenFilesItCannotAdd) {
     open_drive(2);
     DlgBulkCopy* dlg = new_dialog();
@@ -392,11 +394,12 @@ TEST_F(BulkCopyTest, AddNamesTheChosenFilesItCannotAdd) {
     for (int i = 0; i < 23; ++i) added.push_back(sized_file("chosen/F" + std::to_string(10 + i) + ".TXT", 10));
     for (const char* name : {"日本語のメモ.txt", "写真.jpg"}) added.push_back(sized_file(std::string("chosen/") + name, 10));
     for (size_t i = 0; i < 4; ++i) refused.push_back(sized_file(std::string("chosen/") + western_files()[i].pc, 10));
+    for (const char* name : {"a\\b.txt", "a:b.txt", "q?.txt", "s*.txt", "p|q.txt", "y\xc2\xa5" "en.txt"})
+        refused.push_back(sized_file(std::string("chosen/") + name, 10));
     const size_t chosen = added.size() + refused.size();
-    ASSERT_EQ(29u, chosen);
+    ASSERT_EQ(35u, chosen);
     // The box lists the refused files in the order the chooser gives them.
-    const std::string first_line =
-        "These files cannot be added: their names cannot be written in the flash drive's character set";
+    const std::string first_line = "These files cannot be added: no floppy can hold their names";
     std::vector<std::string> box_lines;
     wxTEST_DIALOG(click(dlg->Button1),
                   ExpectFilesDialog(wxString::FromUTF8(folder.file("chosen")), chosen, dlg, "Copy files to floppy"),

@@ -273,3 +273,10 @@ void right_click(wxWindow* window, wxPoint at, MenuSpy&) {
     pump_events(std::chrono::milliseconds(0));
     set_double_click_time(double_click_time);
 }
+
+void menu_key(wxWindow* window, MenuSpy&) {
+    ContextMenuRequests requests(window);
+    EXPECT_EQ(0, fixtures::run("xdotool key Menu"));
+    EXPECT_TRUE(pump_until([&] { return requests.count > 0; })) << "the menu key did not reach the window";
+    pump_events(std::chrono::milliseconds(0));
+}
