@@ -561,8 +561,7 @@ TEST(Fat16, AVolumeOfMoreClustersReadsAndWritesLikeMtools) {
     std::string pc = folder.file("up.bin");
     auto by_mtools = fixtures::pattern(50000, 1);
     write_pc_file(pc, by_mtools);
-    std::string mt = "env MTOOLS_SKIP_CHECK=1 MTOOLSRC=/dev/null LC_ALL=C.UTF-8 ";
-    ASSERT_EQ(0, fixtures::run(mt + "mcopy -i " + shell_quote(image) + " " + pc + " '::/From mtools.bin'", &out)) << out;
+    ASSERT_EQ(0, fixtures::mtools("mcopy -i " + shell_quote(image) + " " + pc + " '::/From mtools.bin'", &out)) << out;
 
     MyPartitionTable drive;
     ASSERT_TRUE(drive.OpenDisk("F"));
@@ -587,11 +586,11 @@ TEST(Fat16, AVolumeOfMoreClustersReadsAndWritesLikeMtools) {
     drive.CloseDisk();
 
     std::string back = folder.file("back.bin");
-    ASSERT_EQ(0, fixtures::run(mt + "mcopy -n -i " + shell_quote(image) +
+    ASSERT_EQ(0, fixtures::mtools("mcopy -n -i " + shell_quote(image) +
                                    " '::/Folder of the module/Written by the module.bin' " + back, &out))
         << out;
     EXPECT_TRUE(read_pc_file(back) == by_module);
-    ASSERT_EQ(0, fixtures::run(mt + "mdir -/ -b -i " + shell_quote(image) + " ::/", &out)) << out;
+    ASSERT_EQ(0, fixtures::mtools("mdir -/ -b -i " + shell_quote(image) + " ::/", &out)) << out;
     EXPECT_EQ("::/Folder of the module/\n::/Folder of the module/Written by the module.bin\n", out);
     EXPECT_EQ(0, fixtures::run("fsck.fat -n " + shell_quote(image), &out)) << out;
     EXPECT_EQ(2, std::count(out.begin(), out.end(), '\n')) << "nothing but the banner and the summary:\n" << out;

@@ -39,8 +39,8 @@ StoredTable stored_table(const std::string& image, uint64_t image_bytes) {
 std::string mtools_label(const std::string& image, uint64_t offset) {
     std::string out;
     std::ostringstream cmd;
-    cmd << "MTOOLS_SKIP_CHECK=1 mdir -i '" << image << "@@" << offset << "' ::";
-    if (fixtures::run(cmd.str(), &out) != 0) return "mdir failed: " + out;
+    cmd << "mdir -i '" << image << "@@" << offset << "' ::";
+    if (fixtures::mtools(cmd.str(), &out) != 0) return "mdir failed: " + out;
     const std::string intro = "Volume in drive : is ";
     size_t at = out.find(intro);
     if (at == std::string::npos) return "no label in: " + out;
