@@ -80,6 +80,9 @@ public:
     bool DiskWrite(unsigned long long offset, const void* buffer, unsigned int count);
     // Lays out a table for count floppies of floppy_bytes each and writes it.
     bool CreateTable(unsigned int count, unsigned long long floppy_bytes);
+    // The most floppies of floppy_bytes each that CreateTable lays out on
+    // the open drive: at most 1024; 0 when not even one fits.
+    unsigned int FloppiesThatFit(unsigned long long floppy_bytes);
     DiskIO* get_diskio();
 
     // Formats floppy index as FAT12 with the given volume label.
