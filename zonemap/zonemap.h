@@ -104,6 +104,11 @@ protected:
     char drive_letter;          // letter of the last successful OpenDisk; 0 at first
 };
 
+// Seeds the C runtime's generator, from which formatting draws each
+// floppy's volume serial number. Every program that formats calls it once
+// at start; programs started in the same second get different serials.
+void SeedSerialNumbers();
+
 // Appends the letters D..Z of removable drives whose volume opens for
 // reading and writing.
 void DetectUsbDrives(std::vector<char>& out);
