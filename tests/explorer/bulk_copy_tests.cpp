@@ -377,7 +377,7 @@ TEST_F(BulkCopyTest, AddKeepsOneItemPerPath) {
     EXPECT_EQ((std::vector<std::string>{"0|" + a, "1|" + other_a}), s.lists[0]);
     EXPECT_EQ("other", [&] {
         std::string out;
-        fixtures::run("MTOOLS_SKIP_CHECK=1 mtype -i '" + mtools_image("E.img", 0) + "' ::A.TXT", &out);
+        fixtures::mtools("mtype -i '" + mtools_image("E.img", 0) + "' ::A.TXT", &out);
         return out;
     }());
 }
@@ -568,7 +568,7 @@ TEST_F(BulkCopyTest, UnreadablePcFileLeavesTheFloppyFile) {
     EXPECT_EQ(std::vector<std::string>{"0|" + folder.file("gone/KEEP.TXT")}, s.lists[1]);
     EXPECT_EQ(std::vector<std::string>{"0|" + folder.file("NEXT.TXT")}, s.lists[0]);
     std::string out;
-    fixtures::run("MTOOLS_SKIP_CHECK=1 mtype -i '" + mtools_image("E.img", 0) + "' ::KEEP.TXT", &out);
+    fixtures::mtools("mtype -i '" + mtools_image("E.img", 0) + "' ::KEEP.TXT", &out);
     EXPECT_EQ("floppy's own", out);
     // A replacement that fits nowhere leaves the file it would have replaced.
     fill_floppy(1, 2048);
@@ -578,7 +578,7 @@ TEST_F(BulkCopyTest, UnreadablePcFileLeavesTheFloppyFile) {
     expect_first_fit(dlg, {{"KEEP.TXT", kFloppy144}}, before, 0, true);
     EXPECT_EQ(BULK_COPY_FAILED, dlg->items[0].status);
     out.clear();
-    fixtures::run("MTOOLS_SKIP_CHECK=1 mtype -i '" + mtools_image("E.img", 0) + "' ::KEEP.TXT", &out);
+    fixtures::mtools("mtype -i '" + mtools_image("E.img", 0) + "' ::KEEP.TXT", &out);
     EXPECT_EQ("floppy's own", out);
 }
 
