@@ -4,7 +4,7 @@
 
 int main(int argc, char** argv) {
     // Each floppy formatted draws its own volume serial.
-    SeedVolumeSerials();
+    SeedSerialNumbers();
     cli::Cli run;
     CLI::App app("quorin: a USB flash drive as a row of floppy disks, from the shell.\n"
                  "Drives are named by letter (E:); E:/3/dir/a.txt is a path inside floppy 3\n"
@@ -22,5 +22,6 @@ int main(int argc, char** argv) {
     cli::add_copy_command(app, run);
     cli::add_edit_commands(app, run);
     cli::add_find_command(app, run);
+    cli::add_check_command(app, run);
     return run.Main(app, argc, argv);
 }

@@ -19,16 +19,8 @@ unsigned long long gap_for(unsigned long long floppy_bytes) {
     return kGapOther;
 }
 
-// Whether count slots of stride sectors, each holding a floppy of floppy
-// sectors, fit a drive of disk_sectors sectors of s bytes: every slot, gap
-// included, must end at or before the table, and the start and size of each
-// slot must fit the 32-bit fields.
-bool layout_fits(unsigned long long count, unsigned long long floppy, unsigned long long stride, unsigned s,
-                 unsigned long long disk_sectors) {
-    unsigned long long reserve = bytes_to_sect(sizeof(PartitionTableBlock), s) + 1;
-    unsigned long long needed = count * stride + reserve;
-    return needed <= disk_sectors && floppy <= UINT32_MAX && (count == 0 || (count - 1) * stride <= UINT32_MAX);
-}
+// Sectors of s bytes that the table keeps at the end of the drive.
+unsigned long long table_reserve(unsigned long long s) { return bytes_to_sect(sizeof(PartitionTableBlock), s) + 1; }
 
 }  // namespace
 
@@ -84,6 +76,21 @@ bool MyPartitionTable::DiskWrite(unsigned long long offset, const void* buffer, 
     return disk->Write(buffer, count) == 0;
 }
 
+unsigned int MyPartitionTable::FloppiesThatFit(unsigned long long floppy_bytes) {
+    unsigned long long s = GetDiskGeometry()->bytes_per_sector;
+    if (s == 0) return 0;
+    unsigned long long floppy = floppy_bytes / s;
+    unsigned long long stride = floppy + gap_for(floppy_bytes) / s;
+    unsigned long long size = GetDiskSize();
+    unsigned long long reserve = table_reserve(s);
+    // Every slot, gap included, must end at or before the table; the start
+    // and size of each slot must also fit the 32-bit fields.
+    if (floppy > UINT32_MAX || size < reserve) return 0;
+    unsigned long long fit = (size - reserve) / stride;
+    fit = std::min(fit, UINT32_MAX / stride + 1);
+    return static_cast<unsigned int>(std::min<unsigned long long>(fit, MAX_PARTITION_ENTRIES));
+}
+
 bool MyPartitionTable::CreateTable(unsigned int count, unsigned long long floppy_bytes) {
     if (count > MAX_PARTITION_ENTRIES) return false;
     unsigned int s = GetDiskGeometry()->bytes_per_sector;
@@ -97,26 +104,12 @@ bool MyPartitionTable::CreateTable(unsigned int count, unsigned long long floppy
 
     unsigned long long floppy = floppy_bytes / s;
     unsigned long long stride = floppy + gap_for(floppy_bytes) / s;
-    if (!layout_fits(count, floppy, stride, s, GetDiskSize())) return false;
-
+    if (floppy > UINT32_MAX || table_reserve(s) > GetDiskSize() || count > FloppiesThatFit(floppy_bytes))
+        return false;
     for (unsigned int i = 0; i < count; ++i) {
         table.entries[i].start_sector = static_cast<uint32_t>(i * stride);
         table.entries[i].sector_count = static_cast<uint32_t>(floppy);
         table.entries[i].number = i;
     }
     return DiskWrite(pt_sector() * s, &table, sizeof table);
-}
-
-unsigned MyPartitionTable::FloppiesThatFit(unsigned long long floppy_bytes) {
-    unsigned s = GetDiskGeometry()->bytes_per_sector;
-    if (s == 0 || floppy_bytes / s == 0) return 0;
-    unsigned long long floppy = floppy_bytes / s;
-    unsigned long long stride = floppy + gap_for(floppy_bytes) / s;
-    unsigned long long disk = GetDiskSize();
-    unsigned long long reserve = bytes_to_sect(sizeof(PartitionTableBlock), s) + 1;
-    unsigned long long count = disk > reserve ? (disk - reserve) / stride : 0;
-    count = std::min<unsigned long long>(count, MAX_PARTITION_ENTRIES);
-    // The 32-bit bounds of the slots' fields.
-    while (count > 0 && !layout_fits(count, floppy, stride, s, disk)) --count;
-    return static_cast<unsigned>(count);
 }

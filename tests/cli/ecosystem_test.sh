@@ -58,6 +58,7 @@ expect "quorin --drives $work/drives ls G:" " / "
 prefix=$work/usr
 cmake --install "$build" --prefix "$prefix" >"$work/install.log" || { cat "$work/install.log"; fail "cmake --install"; }
 [ -L "$prefix/bin/quorin" ] || fail "no link $prefix/bin/quorin"
+grep -qx "$prefix/bin/quorin" "$build/install_manifest.txt" || fail "the link is not in install_manifest.txt"
 [ "$(cd / && PATH="$prefix/bin:/usr/bin:/bin" quorin --version)" = "quorin 1.0" ] || fail "the installed quorin does not run"
 cmp -s "$page" "$prefix/share/man/man1/quorin.1" || fail "the manual page is not installed"
 MANPATH=$prefix/share/man man -w quorin | grep -q "^$prefix/share/man/man1/quorin.1" || fail "man does not find quorin(1)"
