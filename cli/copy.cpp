@@ -2,11 +2,9 @@
 // onto the PC, and from floppy to floppy, each through the libraries' own
 // copy routines.
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <functional>
@@ -287,73 +285,21 @@ void Copier::PcToFloppy(const Source& source, const std::string& folder, const s
         PcFileToFloppy(source.where.path, source.where.shown, folder, name);
 }
 
-// A PC file under another name on the floppy: the library names the floppy
-// file by the PC file's own name, so the copy reads it through a link of
-// the new name, in a folder of its own.
-class RenamedPcFile {
-public:
-    RenamedPcFile(const std::string& pc_file, const std::string& name) {
-        const char* tmp = std::getenv("TMPDIR");
-        std::string pattern = std::string(tmp && tmp[0] == '/' ? tmp : "/tmp") + "/quorin-cp-XXXXXX";
-        if (!mkdtemp(&pattern[0])) return;
-        folder_ = pattern;
-        char* absolute = realpath(pc_file.c_str(), nullptr);
-        if (!absolute) return;
-        const std::string link = folder_ + "/" + name;
-        if (symlink(absolute, link.c_str()) == 0) link_ = link;
-        std::free(absolute);
-    }
-    ~RenamedPcFile() {
-        if (!link_.empty()) unlink(link_.c_str());
-        if (!folder_.empty()) rmdir(folder_.c_str());
-    }
-    RenamedPcFile(const RenamedPcFile&) = delete;
-    RenamedPcFile& operator=(const RenamedPcFile&) = delete;
-    // The path to hand the library, or "" when no link could be made.
-    const std::string& path() const { return link_; }
-
-private:
-    std::string folder_;  // the link's own folder
-    std::string link_;    // the link, once made
-};
-
 void Copier::PcFileToFloppy(const std::string& pc_file, const std::string& shown, const std::string& folder,
                             const std::string& name) {
     if (!GoOn(shown)) return;
     FatFs& fs = this->fs();
-    const std::string target = join(folder, name);
     if (name.empty()) {
-        // A name with no floppy form: the library refuses it in its words,
-        // before it touches the floppy, naming the destination as the user
-        // reads it.
-        fs.SetLastErrorString("");
-        fs.CopyFileToFloppy(pc_file, join(folder, host::pc_file_name(pc_file)), true);
-        const std::string why = fs.GetLastErrorString();
-        cli_.Fail(shown, (why.empty() ? ResultText(fs.GetLastErrorCode()) : why) +
-                             ": its name has no form in the flash drive's character set");
+        cli_.Fail(shown, "its name cannot be written in the flash drive's character set");
         FileDone();
         return;
     }
-    if (keep_ && fs.CheckFileExists(target)) {
-        FileDone();
-        return;
-    }
-    // The floppy file takes the PC file's own name unless the copy renames it.
-    std::string own;
-    std::unique_ptr<RenamedPcFile> renamed;
-    std::string given = pc_file;
-    if (!ToSystem(host::pc_file_name(pc_file), own) || own != name) {
-        std::string pc_name;
-        if (host::cp932_to_utf8(name, pc_name)) renamed.reset(new RenamedPcFile(pc_file, pc_name));
-        if (!renamed || renamed->path().empty()) {
-            cli_.Fail(shown, "could not be copied under the name " + Shown(name));
-            FileDone();
-            return;
-        }
-        given = renamed->path();
-    }
+    // The library writes the file under the name it is given, and refuses
+    // one that no floppy can hold in its own words, before anything changes.
     fs.SetLastErrorString("");
-    if (!fs.CopyFileToFloppy(given, target, true)) cli_.Fail(shown, LibraryWhy(fs, ResultText(fs.GetLastErrorCode())));
+    if (!fs.CopyFileToFloppy(pc_file, join(folder, name), !keep_) &&
+        !(keep_ && fs.GetLastErrorCode() == ERR_TARGET_EXISTS))
+        cli_.Fail(shown, LibraryWhy(fs, ResultText(fs.GetLastErrorCode())));
     FileDone();
 }
 
@@ -367,7 +313,7 @@ void Copier::PcFolderToFloppy(const std::string& pc_folder, const std::string& s
         return;
     }
     if (name.empty()) {
-        cli_.Fail(shown, "its name has no form in the flash drive's character set; not copied");
+        cli_.Fail(shown, "its name cannot be written in the flash drive's character set");
         return;
     }
     const std::string target = join(folder, name);

@@ -137,9 +137,15 @@ TEST_F(Cp, NamesWithoutAFloppyFormAreRefusedAndTheRestIsCopied) {
     const cli_test::Run run = quorin("cp " + Q(PcFile("café.txt", "c")) + " " + Q(PcFile("back\\slash.txt", "b")) +
                                      " " + Q(PcFile("ok.txt", "ok")) + " E:/0");
     EXPECT_EQ(run.status, 1);
-    const std::string refusal = "Could not create a file. Make sure that a file with the same file name does not exist: ";
-    EXPECT_NE(run.err.find("quorin: " + Pc("café.txt") + ": " + refusal + "/café.txt"), std::string::npos) << run.err;
-    EXPECT_NE(run.err.find("quorin: " + Pc("back\\slash.txt") + ": " + refusal + "/back\\slash.txt"), std::string::npos)
+    EXPECT_NE(run.err.find("quorin: " + Pc("café.txt") +
+                           ": its name cannot be written in the flash drive's character set\n"),
+              std::string::npos)
+        << run.err;
+    // The library's refusal of a name the floppy cannot hold, in its words.
+    EXPECT_NE(run.err.find("quorin: " + Pc("back\\slash.txt") +
+                           ": Could not create a file. Make sure that a file with the same file name does not exist: "
+                           "/back\\slash.txt\n"),
+              std::string::npos)
         << run.err;
     EXPECT_EQ(Tree(0), (::Tree{"/ok.txt"}));
     // Under a name of its own, the file goes.
