@@ -12,6 +12,7 @@ void add_drive_commands(CLI::App& app, Cli& cli);  // format, activate
 void add_copy_command(CLI::App& app, Cli& cli);    // cp
 void add_edit_commands(CLI::App& app, Cli& cli);   // mkdir, rm, mv
 void add_find_command(CLI::App& app, Cli& cli);    // find
+void add_spread_command(CLI::App& app, Cli& cli);  // spread
 void add_check_command(CLI::App& app, Cli& cli);  // check
 
 }  // namespace cli

@@ -22,6 +22,7 @@ int main(int argc, char** argv) {
     cli::add_copy_command(app, run);
     cli::add_edit_commands(app, run);
     cli::add_find_command(app, run);
+    cli::add_spread_command(app, run);
     cli::add_check_command(app, run);
     return run.Main(app, argc, argv);
 }
