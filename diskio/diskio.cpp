@@ -42,6 +42,7 @@ int DiskIO::Open(const char* device_path) {
         return ENODEV;
     }
     fd_ = fd;
+    unsynced_ = false;
     position_ = 0;
     geometry_.disk_bytes = bytes;
     geometry_.removable = S_ISBLK(st.st_mode) ? 1 : 0;
@@ -61,7 +62,10 @@ void DiskIO::Close() {
 
 int DiskIO::Sync() {
     if (fd_ < 0) return EBADF;
-    return fsync(fd_) == 0 ? 0 : errno;
+    if (!unsynced_) return 0;
+    if (fsync(fd_) != 0) return errno;
+    unsynced_ = false;
+    return 0;
 }
 
 int DiskIO::GetDiskSize(unsigned long long& sectors) {
@@ -126,6 +130,7 @@ int DiskIO::Write(const void* buffer, unsigned int count) {
     if (count > geometry_.disk_bytes - position_) return EINVAL;
     const char* in = static_cast<const char*>(buffer);
     unsigned int prefix = 0;
+    unsynced_ = true;
     if (diskio_test::intercept(diskio_test::kWrite, position_, count, prefix)) {
         // A torn write: part of the bytes reach the device before it fails.
         transfer(position_, prefix, [&](unsigned int done, off_t at) {

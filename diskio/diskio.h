@@ -36,7 +36,9 @@ public:
     bool IsOpen() const;
     // Ends access; harmless when nothing is open.
     void Close();
-    // Written data reach the device. 0 = done.
+    // Written data reach the device. 0 = done. Without a write since the
+    // device was opened or last synced there is nothing to send, and the
+    // device is not asked to flush (which costs as much as a small write).
     int Sync();
     // Stores the device size in sectors (0 when closed or unusable).
     int GetDiskSize(unsigned long long& sectors);
@@ -58,6 +60,7 @@ public:
 
 private:
     int fd_ = -1;               // open device or image file
+    bool unsynced_ = false;     // a write went to the device since Open or the last Sync
     uint64_t position_ = 0;     // current byte position
     DiskGeometryInfo geometry_; // size and sector size of the open device
 };
