@@ -1,6 +1,7 @@
 // The volume: registration, mounting from the boot sector, the sector
 // window, and the FAT with its cluster chains.
 #include <algorithm>
+#include <vector>
 
 #include "ff_internal.h"
 
@@ -373,12 +374,29 @@ FRESULT f_getfree(const TCHAR* path, DWORD* nclst, FATFS** fatfs) {
     if (fatfs) *fatfs = fs;
     if (res != FR_OK) return res;
     if (fs->free_clust > fs->n_fatent - 2) {
-        DWORD n = 0;
-        for (DWORD c = 2; c < fs->n_fatent; ++c) {
-            DWORD v;
-            res = get_fat(fs, c, v);
+        // The FAT's sectors pass through the window once, in order, as the
+        // entries reach them, and the entries are read from a copy: a volume
+        // is mounted afresh for each path that names its floppy, and counts
+        // again after each mount.
+        const bool fat12 = fs->fs_type == FS_FAT12;
+        const DWORD last = fs->n_fatent - 1;
+        const DWORD bytes = (fat12 ? last + last / 2 : last * 2) + 2;  // through the last entry's second byte
+        std::vector<BYTE> fat((bytes + FF_SECTOR_SIZE - 1) / FF_SECTOR_SIZE * FF_SECTOR_SIZE);
+        for (DWORD at = 0; at < fat.size(); at += FF_SECTOR_SIZE) {
+            res = move_window(fs, fs->fatbase + at / FF_SECTOR_SIZE);
             if (res != FR_OK) return res;
-            if (v == 0) ++n;
+            std::copy(fs->win, fs->win + FF_SECTOR_SIZE, fat.begin() + at);
+        }
+        DWORD n = 0;
+        if (fat12) {
+            // Two FAT12 entries share three bytes, the even cluster's first.
+            for (DWORD c = 2; c < fs->n_fatent; c += 2) {
+                const BYTE* p = fat.data() + c + c / 2;
+                n += (p[0] | (p[1] & 0x0F) << 8) == 0;
+                n += c + 1 < fs->n_fatent && (p[1] >> 4 | p[2] << 4) == 0;
+            }
+        } else {
+            for (DWORD c = 2; c < fs->n_fatent; ++c) n += ld16(fat.data() + c * 2) == 0;
         }
         fs->free_clust = n;
     }
