@@ -265,6 +265,10 @@ bool OpenDrive::Open(Cli& cli, char letter, host::DriveLock::Mode mode, bool nee
         cli.Fail(name, "the drive could not be opened");
         return false;
     }
+    // The lock is held for as long as the drive is open: no other program of
+    // the suite changes it meanwhile, so what was read once need not be
+    // read again.
+    fs_.get_diskio()->KeepReads(true);
     if (need_table && !fs_.IsValidPartitionTable()) {
         cli.Fail(name, "the drive has no floppies (it is not prepared; see quorin format)");
         return false;
