@@ -7,7 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
+#include <cstring>
 #include <string>
 
 #include "platform.h"
@@ -142,10 +142,8 @@ int DiskIO::Read(void* buffer, unsigned int count) {
         for (unsigned b = 0; all && b < count / kBlock; ++b) all = kept_.count(position_ / kBlock + b) != 0;
         if (all) {
             uint8_t* out = static_cast<uint8_t*>(buffer);
-            for (unsigned b = 0; b < count / kBlock; ++b) {
-                const std::array<uint8_t, kBlock>& block = kept_.find(position_ / kBlock + b)->second;
-                std::copy(block.begin(), block.end(), out + b * kBlock);
-            }
+            for (unsigned b = 0; b < count / kBlock; ++b)
+                std::memcpy(out + b * kBlock, kept_.find(position_ / kBlock + b)->second.data(), kBlock);
             position_ += count;
             return 0;
         }
@@ -158,10 +156,7 @@ int DiskIO::Read(void* buffer, unsigned int count) {
     });
     if (rc != 0) return rc;
     if (keeps && kept_.size() + count / kBlock <= kMostKept)
-        for (unsigned b = 0; b < count / kBlock; ++b) {
-            std::array<uint8_t, kBlock>& block = kept_[position_ / kBlock + b];
-            std::copy(out + b * kBlock, out + (b + 1) * kBlock, block.begin());
-        }
+        for (unsigned b = 0; b < count / kBlock; ++b) std::memcpy(kept_[position_ / kBlock + b].data(), out + b * kBlock, kBlock);
     position_ += count;
     return 0;
 }
@@ -195,7 +190,7 @@ int DiskIO::Write(const void* buffer, unsigned int count) {
             auto it = kept_.find(b);
             if (it == kept_.end()) continue;
             if (b * kBlock >= position_ && (b + 1) * kBlock <= end)
-                std::copy(in + (b * kBlock - position_), in + (b * kBlock - position_) + kBlock, it->second.begin());
+                std::memcpy(it->second.data(), in + (b * kBlock - position_), kBlock);
             else
                 kept_.erase(it);
         }

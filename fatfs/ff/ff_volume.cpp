@@ -249,6 +249,15 @@ FRESULT get_fat(FATFS* fs, DWORD clst, DWORD& value) {
     return FR_OK;
 }
 
+// Entry clst of a FAT held in memory from its first byte.
+static UINT entry_of(const BYTE* fat, DWORD clst, bool fat12) {
+    if (!fat12) return ld16(fat + clst * 2);
+    // A FAT12 entry takes a byte and a half.
+    const BYTE* p = fat + clst + clst / 2;
+    const UINT w = p[0] | static_cast<UINT>(p[1]) << 8;
+    return (clst & 1) ? w >> 4 : w & 0xFFF;
+}
+
 FRESULT put_fat(FATFS* fs, DWORD clst, DWORD value) {
     if (clst < 2 || clst >= fs->n_fatent) return FR_INT_ERR;
     FRESULT res;
@@ -374,30 +383,38 @@ FRESULT f_getfree(const TCHAR* path, DWORD* nclst, FATFS** fatfs) {
     if (fatfs) *fatfs = fs;
     if (res != FR_OK) return res;
     if (fs->free_clust > fs->n_fatent - 2) {
-        // The FAT's sectors pass through the window once, in order, as the
-        // entries reach them, and the entries are read from a copy: a volume
-        // is mounted afresh for each path that names its floppy, and counts
-        // again after each mount.
+        // The entries are read from a copy of the first FAT as far as they
+        // reach, taken in few transfers once the window is on the volume: a
+        // volume is mounted afresh for each path that names its floppy, and
+        // counts again after each mount.
+        res = sync_window(fs);
+        if (res != FR_OK) return res;
         const bool fat12 = fs->fs_type == FS_FAT12;
         const DWORD last = fs->n_fatent - 1;
         const DWORD bytes = (fat12 ? last + last / 2 : last * 2) + 2;  // through the last entry's second byte
-        std::vector<BYTE> fat((bytes + FF_SECTOR_SIZE - 1) / FF_SECTOR_SIZE * FF_SECTOR_SIZE);
-        for (DWORD at = 0; at < fat.size(); at += FF_SECTOR_SIZE) {
-            res = move_window(fs, fs->fatbase + at / FF_SECTOR_SIZE);
+        const DWORD sectors = (bytes + FF_SECTOR_SIZE - 1) / FF_SECTOR_SIZE;
+        std::vector<BYTE> fat(sectors * FF_SECTOR_SIZE);
+        constexpr DWORD kMostPerRead = 128;  // a transfer counts its sectors in a byte
+        for (DWORD at = 0; at < sectors; at += kMostPerRead) {
+            res = read_sectors(fs, fat.data() + at * FF_SECTOR_SIZE, fs->fatbase + at,
+                               std::min(kMostPerRead, sectors - at));
             if (res != FR_OK) return res;
-            std::copy(fs->win, fs->win + FF_SECTOR_SIZE, fat.begin() + at);
         }
+        // A run of 16 entries (24 bytes of FAT12, 32 of FAT16) that is all
+        // zeros, as most of a floppy's FAT is, counts at once.
+        const DWORD run_bytes = fat12 ? 24 : 32;
+        auto zeros = [&](const BYTE* p) { return std::all_of(p, p + run_bytes, [](BYTE b) { return b == 0; }); };
         DWORD n = 0;
-        if (fat12) {
-            // Two FAT12 entries share three bytes, the even cluster's first.
-            for (DWORD c = 2; c < fs->n_fatent; c += 2) {
-                const BYTE* p = fat.data() + c + c / 2;
-                n += (p[0] | (p[1] & 0x0F) << 8) == 0;
-                n += c + 1 < fs->n_fatent && (p[1] >> 4 | p[2] << 4) == 0;
+        DWORD c = 2;
+        for (; c + 16 <= fs->n_fatent; c += 16) {
+            const BYTE* p = fat.data() + (fat12 ? c + c / 2 : c * 2);
+            if (zeros(p)) {
+                n += 16;
+                continue;
             }
-        } else {
-            for (DWORD c = 2; c < fs->n_fatent; ++c) n += ld16(fat.data() + c * 2) == 0;
+            for (DWORD k = c; k < c + 16; ++k) n += entry_of(fat.data(), k, fat12) == 0;
         }
+        for (; c < fs->n_fatent; ++c) n += entry_of(fat.data(), c, fat12) == 0;
         fs->free_clust = n;
     }
     if (nclst) *nclst = fs->free_clust;
