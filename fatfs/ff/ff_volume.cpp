@@ -1,7 +1,9 @@
 // The volume: registration, mounting from the boot sector, the sector
 // window, and the FAT with its cluster chains.
 #include <algorithm>
-#include <vector>
+#include <cstring>
+#include <memory>
+#include <new>
 
 #include "ff_internal.h"
 
@@ -250,7 +252,26 @@ FRESULT get_fat(FATFS* fs, DWORD clst, DWORD& value) {
 }
 
 // Entry clst of a FAT held in memory from its first byte.
-static UINT entry_of(const BYTE* fat, DWORD clst, bool fat12) {
+// The first FAT copy as far as the entries reach, read in few transfers
+// into fat once the window is written back, so that it is what the volume
+// holds.
+static FRESULT read_fat(FATFS* fs, std::unique_ptr<BYTE[]>& fat) {
+    FRESULT res = sync_window(fs);
+    if (res != FR_OK) return res;
+    const DWORD last = fs->n_fatent - 1;
+    const DWORD bytes = (fs->fs_type == FS_FAT12 ? last + last / 2 : last * 2) + 2;  // through its second byte
+    const DWORD sectors = (bytes + FF_SECTOR_SIZE - 1) / FF_SECTOR_SIZE;
+    fat.reset(new (std::nothrow) BYTE[sectors * FF_SECTOR_SIZE]);
+    if (!fat) return FR_NOT_ENOUGH_CORE;
+    constexpr DWORD kMostPerRead = 128;  // a transfer counts its sectors in a byte
+    for (DWORD at = 0; at < sectors; at += kMostPerRead) {
+        res = read_sectors(fs, fat.get() + at * FF_SECTOR_SIZE, fs->fatbase + at, std::min(kMostPerRead, sectors - at));
+        if (res != FR_OK) return res;
+    }
+    return FR_OK;
+}
+
+inline UINT entry_of(const BYTE* fat, DWORD clst, bool fat12) {
     if (!fat12) return ld16(fat + clst * 2);
     // A FAT12 entry takes a byte and a half.
     const BYTE* p = fat + clst + clst / 2;
@@ -316,7 +337,23 @@ FRESULT create_chain(FATFS* fs, DWORD clst, DWORD& out) {
     }
     if (fs->free_clust == 0) return FR_OK;
     // Search forward from start, wrapping to cluster 2, at most once round.
+    // Without a last cluster to start after (a fresh mount, as every path
+    // brings) the search begins at cluster 2 and crosses every cluster in
+    // use: it reads them from a copy of the FAT, with the same result.
     DWORD ncl = start;
+    if (start == 1) {
+        std::unique_ptr<BYTE[]> fat;
+        FRESULT res = read_fat(fs, fat);
+        if (res != FR_OK) return res;
+        const bool fat12 = fs->fs_type == FS_FAT12;
+        DWORD c = 2;
+        while (c < fs->n_fatent && entry_of(fat.get(), c, fat12) != 0) ++c;
+        if (c == fs->n_fatent) {
+            fs->free_clust = 0;
+            return FR_OK;
+        }
+        ncl = c - 1;  // the loop below takes the next cluster, c, at once
+    }
     for (DWORD scanned = 0;; ) {
         ++ncl;
         if (ncl >= fs->n_fatent) ncl = 2;
@@ -383,38 +420,33 @@ FRESULT f_getfree(const TCHAR* path, DWORD* nclst, FATFS** fatfs) {
     if (fatfs) *fatfs = fs;
     if (res != FR_OK) return res;
     if (fs->free_clust > fs->n_fatent - 2) {
-        // The entries are read from a copy of the first FAT as far as they
-        // reach, taken in few transfers once the window is on the volume: a
-        // volume is mounted afresh for each path that names its floppy, and
-        // counts again after each mount.
-        res = sync_window(fs);
-        if (res != FR_OK) return res;
+        // The entries are read from a copy of the FAT: a volume is mounted
+        // afresh for each path that names its floppy, and counts again after
+        // each mount.
         const bool fat12 = fs->fs_type == FS_FAT12;
-        const DWORD last = fs->n_fatent - 1;
-        const DWORD bytes = (fat12 ? last + last / 2 : last * 2) + 2;  // through the last entry's second byte
-        const DWORD sectors = (bytes + FF_SECTOR_SIZE - 1) / FF_SECTOR_SIZE;
-        std::vector<BYTE> fat(sectors * FF_SECTOR_SIZE);
-        constexpr DWORD kMostPerRead = 128;  // a transfer counts its sectors in a byte
-        for (DWORD at = 0; at < sectors; at += kMostPerRead) {
-            res = read_sectors(fs, fat.data() + at * FF_SECTOR_SIZE, fs->fatbase + at,
-                               std::min(kMostPerRead, sectors - at));
-            if (res != FR_OK) return res;
-        }
+        std::unique_ptr<BYTE[]> fat;
+        res = read_fat(fs, fat);
+        if (res != FR_OK) return res;
         // A run of 16 entries (24 bytes of FAT12, 32 of FAT16) that is all
         // zeros, as most of a floppy's FAT is, counts at once.
-        const DWORD run_bytes = fat12 ? 24 : 32;
-        auto zeros = [&](const BYTE* p) { return std::all_of(p, p + run_bytes, [](BYTE b) { return b == 0; }); };
+        auto zeros = [fat12](const BYTE* p) {
+            uint64_t word[4] = {0, 0, 0, 0};
+            if (fat12)
+                std::memcpy(word, p, 24);
+            else
+                std::memcpy(word, p, 32);
+            return (word[0] | word[1] | word[2] | word[3]) == 0;
+        };
         DWORD n = 0;
         DWORD c = 2;
         for (; c + 16 <= fs->n_fatent; c += 16) {
-            const BYTE* p = fat.data() + (fat12 ? c + c / 2 : c * 2);
-            if (zeros(p)) {
+            if (zeros(fat.get() + (fat12 ? c + c / 2 : c * 2))) {
                 n += 16;
                 continue;
             }
-            for (DWORD k = c; k < c + 16; ++k) n += entry_of(fat.data(), k, fat12) == 0;
+            for (DWORD k = c; k < c + 16; ++k) n += entry_of(fat.get(), k, fat12) == 0;
         }
-        for (; c < fs->n_fatent; ++c) n += entry_of(fat.data(), c, fat12) == 0;
+        for (; c < fs->n_fatent; ++c) n += entry_of(fat.get(), c, fat12) == 0;
         fs->free_clust = n;
     }
     if (nclst) *nclst = fs->free_clust;
