@@ -62,6 +62,7 @@ _quorin() {
     rm) options="-r" ;;
     find) options="--exact --case" ;;
     spread) options="--from --overwrite" ;;
+    check) options="--json" drive_only=1 ;;
     image) [[ $cword -eq $((i + 1)) ]] && words_here="get put" ;;
     esac
 
