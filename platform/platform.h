@@ -218,4 +218,34 @@ private:
     FILE* file_ = nullptr;   // open on temporary_, or null
 };
 
+// An advisory lock on one drive (flock on its image file or device node).
+// Every job that writes a drive holds it exclusively for as long as it writes,
+// and a job that only reads holds it shared, so that two programs of the
+// suite (two shell jobs, or a shell job and a window) never interleave their
+// writes. Programs outside the suite do not look at it.
+class DriveLock {
+public:
+    enum Mode { kShared, kExclusive };
+    enum Result {
+        kTaken,    // held until Release or the object goes
+        kBusy,     // another holder kept it for all of the wait
+        kNoDrive,  // the letter names no drive, or its file does not open
+    };
+
+    DriveLock() = default;
+    DriveLock(const DriveLock&) = delete;
+    DriveLock& operator=(const DriveLock&) = delete;
+    ~DriveLock() { Release(); }
+
+    // Takes the lock of drive letter (A, B or D..Z), trying again until
+    // wait_seconds have passed (0: once).
+    Result Take(char letter, Mode mode, double wait_seconds);
+    // Gives the lock back; harmless when none is held.
+    void Release();
+    bool Held() const { return fd_ >= 0; }
+
+private:
+    int fd_ = -1;  // open on the drive's file while the lock is held
+};
+
 }  // namespace host

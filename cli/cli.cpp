@@ -1,0 +1,384 @@
+// The shell tool's shared layer.
+#include "cli.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstdlib>
+#include <iostream>
+
+namespace cli {
+namespace {
+
+volatile sig_atomic_t stop_signal = 0;
+
+extern "C" void on_stop_signal(int signal) {
+    if (stop_signal == 0) stop_signal = signal;
+}
+
+// SIGINT and SIGTERM ask the run to stop at its next safe point; nothing
+// stops in the middle of a write. System calls go on where they were.
+void catch_stop_signals() {
+    struct sigaction action {};
+    action.sa_handler = on_stop_signal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    sigaction(SIGINT, &action, nullptr);
+    sigaction(SIGTERM, &action, nullptr);
+}
+
+FILE* results = nullptr;  // the program's standard output, once moved aside
+
+// The program's standard output becomes a stream of its own; descriptor 1
+// (where the libraries write their diagnostics) then points at standard
+// error.
+void keep_results_apart() {
+    std::fflush(stdout);
+    const int kept = fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 3);
+    if (kept >= 0) results = fdopen(kept, "w");
+    if (results) dup2(STDERR_FILENO, STDOUT_FILENO);
+}
+
+// "quorin image put", say: the names from the program down to the subcommand.
+std::string full_name(const CLI::App* app) {
+    std::string name;
+    for (const CLI::App* a = app; a; a = a->get_parent()) name = a->get_name() + (name.empty() ? "" : " " + name);
+    return name;
+}
+
+// The deepest subcommand the arguments reached.
+const CLI::App* reached(const CLI::App& app) {
+    const CLI::App* at = &app;
+    while (!at->get_subcommands().empty()) at = at->get_subcommands().front();
+    return at;
+}
+
+// A usage error: what is wrong, the subcommand's usage line, and where its
+// help is.
+int usage_error(const CLI::App* app, const std::string& message) {
+    const std::string name = full_name(app);
+    const CLI::Formatter plain;
+    std::string usage = plain.make_usage(app, name);
+    while (!usage.empty() && (usage.front() == '\n' || usage.front() == ' ')) usage.erase(usage.begin());
+    const std::string subcommand = name.substr(std::min(name.size(), name.find(' ') + 1));
+    std::cerr << "quorin: " << (subcommand == name ? "" : subcommand + ": ") << message << "\n" << usage << "Try '" << name << " --help' for more information.\n";
+    return kUsage;
+}
+
+// The number of columns a UTF-8 text takes on a terminal: a wide letter (the
+// Japanese scripts, full-width forms) two, a combining mark none.
+size_t columns(const std::string& text) {
+    size_t width = 0;
+    for (size_t i = 0; i < text.size();) {
+        const unsigned char c = static_cast<unsigned char>(text[i]);
+        uint32_t cp = c;
+        size_t length = 1;
+        if (c >= 0xF0) {
+            length = 4;
+            cp = c & 0x07;
+        } else if (c >= 0xE0) {
+            length = 3;
+            cp = c & 0x0F;
+        } else if (c >= 0xC0) {
+            length = 2;
+            cp = c & 0x1F;
+        }
+        if (i + length > text.size()) length = text.size() - i;
+        for (size_t k = 1; k < length; ++k) cp = cp << 6 | (static_cast<unsigned char>(text[i + k]) & 0x3F);
+        i += length;
+        if (cp >= 0x300 && cp <= 0x36F) continue;
+        const bool wide = (cp >= 0x1100 && cp <= 0x115F) || (cp >= 0x2E80 && cp <= 0xA4CF && cp != 0x303F) ||
+                          (cp >= 0xAC00 && cp <= 0xD7A3) || (cp >= 0xF900 && cp <= 0xFAFF) ||
+                          (cp >= 0xFE30 && cp <= 0xFE4F) || (cp >= 0xFF00 && cp <= 0xFF60) ||
+                          (cp >= 0xFFE0 && cp <= 0xFFE6) || (cp >= 0x20000 && cp <= 0x3FFFD);
+        width += wide ? 2 : 1;
+    }
+    return width;
+}
+
+std::string minutes_and_seconds(double seconds) {
+    const long s = static_cast<long>(seconds + 0.5);
+    char text[32];
+    std::snprintf(text, sizeof text, "%ld:%02ld", s / 60, s % 60);
+    return text;
+}
+
+}  // namespace
+
+// ---- The run -------------------------------------------------------------------
+
+void Cli::AddCommonOptions(CLI::App& app) {
+    app.add_option("--drives", drives, "Use the drive images in DIR as the drives (as QUORIN_DRIVES=DIR)")
+        ->type_name("DIR");
+    app.add_option("--wait", wait, "Wait up to SECONDS for a drive that another program is using (default 0)")
+        ->type_name("SECONDS")
+        ->check(CLI::NonNegativeNumber);
+    app.add_flag("--quiet", quiet, "Show no progress");
+}
+
+void Cli::OnRun(CLI::App* subcommand, std::function<void()> action) {
+    actions_.push_back(Action{subcommand, std::move(action)});
+}
+
+int Cli::Main(CLI::App& app, int argc, char** argv) {
+    keep_results_apart();
+    catch_stop_signals();
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::CallForHelp&) {
+        // The help of the subcommand asked about, on standard output.
+        std::fputs(reached(app)->help().c_str(), Out());
+        return kAllDone;
+    } catch (const CLI::CallForAllHelp&) {
+        std::fputs(app.help("", CLI::AppFormatMode::All).c_str(), Out());
+        return kAllDone;
+    } catch (const CLI::CallForVersion& e) {
+        std::fprintf(Out(), "%s\n", e.what());
+        return kAllDone;
+    } catch (const CLI::ParseError& e) {
+        return usage_error(reached(app), e.what());
+    }
+    if (!drives.empty()) setenv("QUORIN_DRIVES", drives.c_str(), 1);
+    const Action* chosen = nullptr;
+    for (const Action& action : actions_)
+        if (action.app->parsed()) chosen = &action;
+    if (!chosen) return usage_error(reached(app), "a subcommand is required");
+    try {
+        chosen->run();
+    } catch (const UsageError& e) {
+        return usage_error(chosen->app, e.what());
+    }
+    std::fflush(Out());
+    if (Interrupted()) return 128 + Interrupted();
+    return failed_ ? kNotDone : kAllDone;
+}
+
+void Cli::Fail(const std::string& what, const std::string& why) {
+    failed_ = true;
+    std::string line = "quorin: " + what;
+    // "E:" reads "quorin: E: is in use ...", a path "quorin: E:/3/a: why".
+    if (!what.empty() && !why.empty()) line += what.back() == ':' ? " " : ": ";
+    line += why;
+    std::fflush(Out());
+    std::cerr << line << std::endl;
+}
+
+int Cli::Interrupted() const { return stop_signal; }
+
+void Cli::Stopped(const std::string& before) {
+    std::cerr << "quorin: interrupted: stopped before " << before << std::endl;
+}
+
+bool Cli::Confirm(const std::string& what, const std::string& question, bool yes_given) {
+    if (yes_given) return true;
+    if (!isatty(STDIN_FILENO) || !isatty(STDERR_FILENO)) {
+        Fail(what, "not done: standard input is not a terminal to ask on; give --yes to go ahead");
+        return false;
+    }
+    std::cerr << question << " [y/N] " << std::flush;
+    std::string answer;
+    if (!std::getline(std::cin, answer)) answer.clear();
+    while (!answer.empty() && std::isspace(static_cast<unsigned char>(answer.back()))) answer.pop_back();
+    std::transform(answer.begin(), answer.end(), answer.begin(), [](unsigned char c) { return std::tolower(c); });
+    if (answer == "y" || answer == "yes") return true;
+    Fail(what, "not done");
+    return false;
+}
+
+bool Cli::ShowsProgress() const { return !quiet && isatty(STDERR_FILENO); }
+
+FILE* Cli::Out() { return results ? results : stdout; }
+
+// ---- Drives and paths ----------------------------------------------------------
+
+bool ParseDrive(const std::string& text, char& letter) {
+    if (text.empty() || text.size() > 2 || !std::isalpha(static_cast<unsigned char>(text[0]))) return false;
+    if (text.size() == 2 && text[1] != ':') return false;
+    letter = static_cast<char>(std::toupper(static_cast<unsigned char>(text[0])));
+    return true;
+}
+
+std::string DriveName(char letter) { return std::string(1, letter) + ":"; }
+
+bool ParseLocation(const std::string& text, Location& out, std::string& why) {
+    out = Location();
+    out.shown = text;
+    const bool drive = text.size() >= 2 && std::isalpha(static_cast<unsigned char>(text[0])) && text[1] == ':' &&
+                       (text.size() == 2 || text[2] == '/');
+    if (!drive) {
+        out.path = text;
+        return true;
+    }
+    out.on_drive = true;
+    out.letter = static_cast<char>(std::toupper(static_cast<unsigned char>(text[0])));
+    out.path = "/";
+    std::vector<std::string> names;
+    for (size_t at = 2; at < text.size();) {
+        size_t end = text.find('/', at);
+        if (end == std::string::npos) end = text.size();
+        if (end > at) names.push_back(text.substr(at, end - at));
+        at = end + 1;
+    }
+    if (names.empty()) return true;
+    const std::string& number = names.front();
+    if (number.size() > 4 || !std::all_of(number.begin(), number.end(), [](unsigned char c) { return std::isdigit(c); })) {
+        why = "a flash-drive path begins with a floppy number, as in " + DriveName(out.letter) + "/3";
+        return false;
+    }
+    out.floppy = std::stoi(number);
+    out.path = "/" + std::to_string(out.floppy);
+    for (size_t i = 1; i < names.size(); ++i) {
+        std::string name;
+        if (!ToSystem(names[i], name)) {
+            why = "the name \"" + names[i] + "\" cannot be written in the flash drive's character set";
+            return false;
+        }
+        out.path += "/" + name;
+        out.names.push_back(names[i]);
+    }
+    return true;
+}
+
+bool OpenDrive::Open(Cli& cli, char letter, host::DriveLock::Mode mode, bool need_table) {
+    letter_ = letter;
+    const std::string name = DriveName(letter);
+    switch (lock_.Take(letter, mode, cli.wait)) {
+    case host::DriveLock::kTaken: break;
+    case host::DriveLock::kBusy: cli.Fail(name, "is in use by another program"); return false;
+    case host::DriveLock::kNoDrive: cli.Fail(name, "no such drive"); return false;
+    }
+    if (!fs_.OpenDisk(std::string(1, letter))) {
+        cli.Fail(name, "the drive could not be opened");
+        return false;
+    }
+    if (need_table && !fs_.IsValidPartitionTable()) {
+        cli.Fail(name, "the drive has no floppies (it is not prepared; see quorin format)");
+        return false;
+    }
+    return true;
+}
+
+OpenDrive* Drives::Get(Cli& cli, char letter, host::DriveLock::Mode mode, bool need_table) {
+    auto found = open_.find(letter);
+    if (found != open_.end()) return found->second.get();
+    std::unique_ptr<OpenDrive> drive(new OpenDrive);
+    if (!drive->Open(cli, letter, mode, need_table)) drive.reset();
+    return (open_[letter] = std::move(drive)).get();
+}
+
+void ResolveListedNames(FatFs& fs, Location& where) {
+    if (!where.on_drive || where.floppy < 0) return;
+    std::string resolved = "/" + std::to_string(where.floppy);
+    size_t at = resolved.size();
+    std::vector<FILEINFO> entries;
+    for (const std::string& typed : where.names) {
+        const size_t end = where.path.find('/', at + 1);
+        std::string name = where.path.substr(at + 1, end == std::string::npos ? end : end - at - 1);
+        if (fs.IsDirectory(resolved) && fs.ReadDirectory(resolved, entries, false))
+            for (const FILEINFO& entry : entries)
+                if (Shown(entry.name) == typed) {
+                    name = entry.name;
+                    break;
+                }
+        resolved += "/" + name;
+        at = end;
+    }
+    where.path = resolved;
+}
+
+// ---- Texts ---------------------------------------------------------------------
+
+std::string Shown(const std::string& system_text) {
+    std::string utf8;
+    if (host::cp932_to_utf8(system_text, utf8)) return utf8;
+    return host::pc_name_from_floppy(system_text);
+}
+
+bool ToSystem(const std::string& utf8, std::string& out) { return host::utf8_to_cp932(utf8, out); }
+
+std::string SizeText(unsigned long long bytes) { return size_str(bytes, 1); }
+
+std::string FloppyType(unsigned long long bytes) {
+    switch (bytes) {
+    case 737280: return "720K";
+    case 1228800: return "1.20M";
+    case 1474560: return "1.44M";
+    default: return SizeText(bytes);
+    }
+}
+
+std::string LibraryWhy(FatFs& fs, const std::string& fallback) {
+    std::string text = fs.GetLastErrorString();
+    return text.empty() ? fallback : Shown(text);
+}
+
+// ---- Output --------------------------------------------------------------------
+
+Table::Table(std::vector<std::string> headings, std::vector<bool> right) : right_(std::move(right)) {
+    right_.resize(headings.size(), false);
+    rows_.push_back(std::move(headings));
+}
+
+void Table::Add(std::vector<std::string> row) {
+    row.resize(right_.size());
+    rows_.push_back(std::move(row));
+}
+
+void Table::Print(bool headings) const {
+    std::vector<size_t> width(right_.size(), 0);
+    for (size_t r = headings ? 0 : 1; r < rows_.size(); ++r)
+        for (size_t c = 0; c < width.size(); ++c) width[c] = std::max(width[c], columns(rows_[r][c]));
+    std::string text;
+    for (size_t r = headings ? 0 : 1; r < rows_.size(); ++r) {
+        std::string line;
+        for (size_t c = 0; c < width.size(); ++c) {
+            const std::string& cell = rows_[r][c];
+            const std::string pad(width[c] - columns(cell), ' ');
+            const bool last = c + 1 == width.size();
+            line += right_[c] ? pad + cell : (last ? cell : cell + pad);
+            if (!last) line += "  ";
+        }
+        while (!line.empty() && line.back() == ' ') line.pop_back();
+        text += line + "\n";
+    }
+    std::fwrite(text.data(), 1, text.size(), Cli::Out());
+}
+
+void PrintJson(const Json& document) {
+    // A name that is not UTF-8 never reaches a document: names pass through
+    // Shown first, so the replacement is only a guard.
+    const std::string text = document.dump(2, ' ', false, Json::error_handler_t::replace) + "\n";
+    std::fwrite(text.data(), 1, text.size(), Cli::Out());
+}
+
+Progress::Progress(const Cli& cli, uint64_t total, std::string unit)
+    : shown_(cli.ShowsProgress()), total_(total), unit_(std::move(unit)),
+      start_(std::chrono::steady_clock::now()), last_draw_() {}
+
+void Progress::Update(uint64_t done) {
+    if (!shown_ || total_ == 0) return;
+    const auto now = std::chrono::steady_clock::now();
+    if (drawn_ && done < total_ && now - last_draw_ < std::chrono::milliseconds(100)) return;
+    last_draw_ = now;
+    drawn_ = true;
+    constexpr int kBar = 30;
+    const double part = std::min(1.0, static_cast<double>(done) / static_cast<double>(total_));
+    const int filled = static_cast<int>(part * kBar);
+    std::string line = "\r[" + std::string(filled, '#') + std::string(kBar - filled, '.') + "] " +
+                       std::to_string(done) + "/" + std::to_string(total_) + " " + unit_;
+    const double elapsed = std::chrono::duration<double>(now - start_).count();
+    if (done > 0 && done < total_ && elapsed > 0.5)
+        line += ", " + minutes_and_seconds(elapsed / part - elapsed) + " left";
+    line += "\033[K";
+    std::cerr << line << std::flush;
+}
+
+void Progress::Finish() {
+    if (drawn_) std::cerr << "\r\033[K" << std::flush;
+    drawn_ = false;
+}
+
+}  // namespace cli

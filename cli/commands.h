@@ -1,0 +1,12 @@
+// The subcommands of the shell tool, each group in a source file of its own,
+// each registered on the program's command line by its add_ function.
+#pragma once
+
+#include "cli.h"
+
+namespace cli {
+
+void add_info_commands(CLI::App& app, Cli& cli);  // drives, floppies
+void add_file_commands(CLI::App& app, Cli& cli);  // ls, cat
+
+}  // namespace cli

@@ -1,0 +1,52 @@
+// The drive lock: one advisory lock per drive, on its image file or device
+// node, that every program of the suite takes around its writes.
+#include <errno.h>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <thread>
+
+#include "drives.h"
+#include "platform.h"
+
+namespace host {
+namespace {
+
+// How often a waiting job tries the lock again.
+constexpr auto kRetry = std::chrono::milliseconds(20);
+
+}  // namespace
+
+DriveLock::Result DriveLock::Take(char letter, Mode mode, double wait_seconds) {
+    Release();
+    DriveInfo info;
+    if (!find_drive(letter, info)) return kNoDrive;
+    // Read access is enough for flock, and keeps a drive that the user may
+    // only read lockable for a job that only reads it.
+    fd_ = open(info.disk_path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd_ < 0) return kNoDrive;
+    const int operation = (mode == kExclusive ? LOCK_EX : LOCK_SH) | LOCK_NB;
+    const auto deadline = std::chrono::steady_clock::now() +
+                          std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                              std::chrono::duration<double>(wait_seconds > 0 ? wait_seconds : 0));
+    for (;;) {
+        if (flock(fd_, operation) == 0) return kTaken;
+        if (errno != EWOULDBLOCK && errno != EINTR) break;
+        if (std::chrono::steady_clock::now() >= deadline) {
+            Release();
+            return kBusy;
+        }
+        std::this_thread::sleep_for(kRetry);
+    }
+    Release();
+    return kNoDrive;
+}
+
+void DriveLock::Release() {
+    if (fd_ >= 0) close(fd_);  // closing the only descriptor gives the lock back
+    fd_ = -1;
+}
+
+}  // namespace host

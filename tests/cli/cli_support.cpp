@@ -1,0 +1,71 @@
+#include "cli_support.h"
+
+#include <unistd.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "zonemap.h"
+
+namespace cli_test {
+namespace {
+
+std::string slurp(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+}  // namespace
+
+std::string quoted(const std::string& text) {
+    std::string out = "'";
+    for (char c : text) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return out + "'";
+}
+
+Run quorin(const std::string& arguments) {
+    char out_name[] = "/tmp/quorin-out-XXXXXX";
+    char err_name[] = "/tmp/quorin-err-XXXXXX";
+    close(mkstemp(out_name));
+    close(mkstemp(err_name));
+    // The status of a program a signal ended is 128 and its number, as the
+    // shell gives it.
+    const std::string command = "(env -u LANG -u LC_ALL -u LC_CTYPE " + quoted(QUORIN_PROGRAM) + " " + arguments +
+                                " >" + out_name + " 2>" + err_name + " </dev/null; status=$?; exit $status)";
+    Run run;
+    run.status = fixtures::run(command);
+    run.out = slurp(out_name);
+    run.err = slurp(err_name);
+    unlink(out_name);
+    unlink(err_name);
+    return run;
+}
+
+void Drive::Prepare(unsigned count, unsigned bytes_per_floppy, unsigned long long bytes) {
+    floppy_bytes = bytes_per_floppy;
+    image = folder.add("E.img", bytes);
+    MyPartitionTable drive;
+    ASSERT_TRUE(drive.OpenDisk("E"));
+    ASSERT_TRUE(drive.CreateTable(count, floppy_bytes));
+    ASSERT_TRUE(drive.FormatAll(true));
+    drive.CloseDisk();
+}
+
+unsigned long long Drive::SlotOffset(int n) const {
+    return 512ull * n * (floppy_bytes == 737280 ? 2048 : 3072);
+}
+
+std::string Drive::Mtools(int n) const { return "-i " + quoted(image + "@@" + std::to_string(SlotOffset(n))); }
+
+std::string Drive::Extract(int n, const std::string& name) {
+    const std::string path = folder.file(name);
+    const std::vector<uint8_t> bytes = fixtures::read_bytes(image, SlotOffset(n), floppy_bytes);
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    return path;
+}
+
+std::string Drive::DriveBytes() const { return slurp(image); }
+
+}  // namespace cli_test

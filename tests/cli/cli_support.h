@@ -1,0 +1,47 @@
+// Running the shell tool as a user runs it, on a temporary drive folder.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <string>
+
+#include "drive_folder.h"
+
+namespace cli_test {
+
+// What one run of the program left.
+struct Run {
+    int status = -1;   // exit status; 128 + n after signal n
+    std::string out;   // standard output
+    std::string err;   // standard error
+};
+
+// Runs "quorin ARGUMENTS" through /bin/sh (so ARGUMENTS may quote, redirect
+// and pipe) with QUORIN_DRIVES at the drive folder, in the POSIX locale,
+// with standard input from /dev/null.
+Run quorin(const std::string& arguments);
+
+// The shell-quoted form of a text.
+std::string quoted(const std::string& text);
+
+// A drive folder with drive E: of the given size, laid out with count
+// floppies of floppy_bytes and every floppy formatted by the program itself.
+class Drive : public ::testing::Test {
+protected:
+    void Prepare(unsigned count = 8, unsigned floppy_bytes = 1474560, unsigned long long bytes = 64ull << 20);
+    // Byte offset of floppy n's slot on E: (512-byte sectors).
+    unsigned long long SlotOffset(int n) const;
+    // "-i E.img@@offset" for mtools on floppy n.
+    std::string Mtools(int n) const;
+    // Floppy n's bytes cut out of E: into a file of its own; its path.
+    std::string Extract(int n, const std::string& name);
+    // The whole of E:, for comparing before and after.
+    std::string DriveBytes() const;
+
+    fixtures::DriveFolder folder;
+    std::string image;              // E.img
+    unsigned floppy_bytes = 0;
+};
+
+}  // namespace cli_test

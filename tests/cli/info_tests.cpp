@@ -1,0 +1,187 @@
+// drives, floppies, ls and cat on drives that mtools filled; the program's
+// usage errors and its drive lock.
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <fstream>
+#include <thread>
+
+#include "cli_support.h"
+#include "zonemap.h"
+
+using cli_test::quorin;
+using cli_test::quoted;
+using nlohmann::json;
+
+namespace {
+
+class Info : public cli_test::Drive {
+protected:
+    // A PC file of the given content in the drive folder's scratch space.
+    std::string PcFile(const std::string& name, const std::string& content) {
+        const std::string path = folder.file(name);
+        std::ofstream(path, std::ios::binary) << content;
+        return path;
+    }
+    // Runs an mtools command on floppy n, in a UTF-8 locale (mtools converts
+    // names through it).
+    void Mtools(const std::string& command, int n, const std::string& rest) {
+        std::string out;
+        ASSERT_EQ(fixtures::run("LC_ALL=C.UTF-8 " + command + " " + Drive::Mtools(n) + " " + rest, &out), 0) << out;
+    }
+};
+
+TEST_F(Info, DrivesListsEveryDriveWithItsFacts) {
+    Prepare(8);
+    folder.add("F.img", 8ull << 20);  // a drive with no table
+    folder.add("A.img", 1474560);     // a floppy drive
+    const cli_test::Run run = quorin("drives --json");
+    ASSERT_EQ(run.status, 0) << run.err;
+    const json drives = json::parse(run.out)["drives"];
+    ASSERT_EQ(drives.size(), 3u) << run.out;
+    EXPECT_EQ(drives[0]["drive"], "A:");
+    EXPECT_EQ(drives[0]["kind"], "floppy drive");
+    EXPECT_EQ(drives[0]["size"], 1474560);
+    EXPECT_EQ(drives[1]["drive"], "E:");
+    EXPECT_EQ(drives[1]["device"], image);
+    EXPECT_EQ(drives[1]["prepared"], true);
+    EXPECT_EQ(drives[1]["floppies"], 8);
+    EXPECT_EQ(drives[1]["floppy_type"], "1.44M");
+    EXPECT_EQ(drives[1]["active"], 0);
+    EXPECT_EQ(drives[1]["sector_size"], 512);
+    EXPECT_EQ(drives[2]["drive"], "F:");
+    EXPECT_EQ(drives[2]["prepared"], false);
+    EXPECT_TRUE(drives[2]["floppies"].is_null());
+
+    // The table a person reads: one row a drive, in letter order.
+    const cli_test::Run table = quorin("drives");
+    ASSERT_EQ(table.status, 0);
+    EXPECT_NE(table.out.find("E:     flash      64 MB     512  yes"), std::string::npos) << table.out;
+}
+
+TEST_F(Info, FloppiesAgreeWithMtools) {
+    Prepare(4, 737280, 8ull << 20);
+    Mtools("mcopy", 2, quoted(PcFile("big.bin", std::string(100000, 'x'))) + " ::/");
+    {
+        MyPartitionTable drive;
+        ASSERT_TRUE(drive.OpenDisk("E"));
+        ASSERT_TRUE(drive.SetActiveEntry(3));
+    }
+    const cli_test::Run run = quorin("floppies E: --json");
+    ASSERT_EQ(run.status, 0) << run.err;
+    const json floppies = json::parse(run.out)["floppies"];
+    ASSERT_EQ(floppies.size(), 4u);
+    for (int n = 0; n < 4; ++n) {
+        SCOPED_TRACE(n);
+        std::string mdir;
+        ASSERT_EQ(fixtures::run("mdir " + Drive::Mtools(n) + " ::/", &mdir), 0) << mdir;
+        // "  1 file  100 000 bytes\n  622 592 bytes free": the digits of the last count.
+        std::string digits;
+        const size_t end = mdir.rfind(" bytes free");
+        for (size_t i = mdir.rfind('\n', end) + 1; i < end; ++i)
+            if (isdigit(static_cast<unsigned char>(mdir[i]))) digits += mdir[i];
+        EXPECT_EQ(floppies[n]["free"].get<unsigned long long>(), std::stoull(digits)) << mdir;
+        EXPECT_EQ(floppies[n]["number"], n);
+        EXPECT_EQ(floppies[n]["type"], "720K");
+        EXPECT_EQ(floppies[n]["active"], n == 3);
+    }
+    // Slot 0 holds floppy 3 while it is active, so slot 0's label is FLOPPY04.
+    EXPECT_EQ(floppies[0]["label"], "FLOPPY04");
+    EXPECT_EQ(floppies[3]["label"], "FLOPPY01");
+    EXPECT_EQ(floppies[2]["used"].get<unsigned long long>(), 100352u);  // 98 clusters of 1 KiB
+
+    const cli_test::Run table = quorin("floppies E:");
+    EXPECT_NE(table.out.find("     3  FLOPPY01  720K   0 KB  713 KB  *\n"), std::string::npos) << table.out;
+}
+
+TEST_F(Info, LsAndCatReadWhatMtoolsWrote) {
+    Prepare(2);
+    const std::string japanese = "日本語 の メモ.txt";
+    const std::string body("line one\r\nline two\0 and a zero byte", 34);
+    Mtools("mmd", 1, "'::/deep' '::/deep/er'");
+    Mtools("mcopy", 1, quoted(PcFile("in.txt", body)) + " " + quoted("::/deep/er/" + japanese));
+    Mtools("mcopy", 1, quoted(PcFile("café.txt", "western")) + " ::/");
+    Mtools("mcopy", 1, quoted(PcFile("CAF%90.TXT", "literal")) + " ::/");
+
+    cli_test::Run run = quorin("ls --json E:/1 " + quoted("E:/1/deep/er"));
+    ASSERT_EQ(run.status, 0) << run.err;
+    const json listed = json::parse(run.out);
+    ASSERT_EQ(listed.size(), 2u);
+    EXPECT_EQ(listed[0]["path"], "E:/1");
+    const json root = listed[0]["entries"];
+    ASSERT_EQ(root.size(), 3u) << root;
+    EXPECT_EQ(root[0], (json{{"name", "deep"}, {"type", "folder"}, {"size", 0}}));
+    EXPECT_EQ(root[1], (json{{"name", "caf%90.txt"}, {"type", "file"}, {"size", 7}}));
+    EXPECT_EQ(root[2], (json{{"name", "CAF%90.TXT"}, {"type", "file"}, {"size", 7}}));
+    EXPECT_EQ(listed[1]["entries"], (json::array({{{"name", japanese}, {"type", "file"}, {"size", body.size()}}})));
+
+    // The long form aligns its columns; a name as the listing shows it names
+    // the entry again, the stand-in of a Western byte included.
+    run = quorin("ls -l " + quoted("E:/1/deep/er"));
+    EXPECT_EQ(run.out, "file  34 bytes  " + japanese + "\n");
+    run = quorin("cat " + quoted("E:/1/deep/er/" + japanese) + " E:/1/caf%90.txt E:/1/CAF%90.TXT");
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, body + "western" + "literal");
+}
+
+TEST_F(Info, WhatCannotBeDoneIsNamedAndTheRestIsDone) {
+    Prepare(2);
+    struct Case {
+        const char* arguments;
+        int status;
+        const char* error;  // a line of standard error
+    };
+    const Case cases[] = {
+        {"ls E:/1/missing E:/0", 1, "quorin: E:/1/missing: no such file or folder"},
+        {"ls /tmp", 1, "quorin: /tmp: not a flash-drive path"},
+        {"ls E:/x", 1, "quorin: E:/x: a flash-drive path begins with a floppy number"},
+        {"ls E:/9", 1, "quorin: E:/9: "},
+        {"ls G:/0", 1, "quorin: G: no such drive"},
+        {"cat E:/0 E:/1/none", 1, "quorin: E:/0: is a folder\nquorin: E:/1/none: no such file\n"},
+        {"cat E:", 1, "quorin: E: not a file of a floppy"},
+        {"floppies E3", 2, "quorin: floppies: not a drive: \"E3\""},
+        {"ls", 2, "quorin: ls: PATH is required\nUsage: quorin ls [OPTIONS] PATH..."},
+        {"ls --bogus E:/0", 2, "quorin: ls: The following argument was not expected: --bogus"},
+        {"frobnicate", 2, "quorin: The following argument was not expected: frobnicate"},
+        {"", 2, "quorin: a subcommand is required"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.arguments);
+        const cli_test::Run run = quorin(c.arguments);
+        EXPECT_EQ(run.status, c.status) << run.err;
+        EXPECT_NE(run.err.find(c.error), std::string::npos) << run.err;
+    }
+    // The folder after the missing one is still listed.
+    EXPECT_EQ(quorin("ls E:/1/missing E:/0").out.find("E:/0:"), 0u);
+
+    const cli_test::Run help = quorin("ls --help");
+    EXPECT_EQ(help.status, 0);
+    EXPECT_NE(help.out.find("--wait SECONDS"), std::string::npos) << help.out;
+    EXPECT_EQ(quorin("--version").out, "quorin 1.0\n");
+}
+
+TEST_F(Info, ALockedDriveWaitsOrIsRefused) {
+    Prepare(2);
+    const int holder = open(image.c_str(), O_RDONLY);
+    ASSERT_GE(holder, 0);
+    // Readers share the drive.
+    ASSERT_EQ(flock(holder, LOCK_SH), 0);
+    EXPECT_EQ(quorin("ls E:/0").status, 0);
+    // A writer's hold keeps them out, for as long as they are willing to wait.
+    ASSERT_EQ(flock(holder, LOCK_EX), 0);
+    cli_test::Run run = quorin("ls E:/0");
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, "quorin: E: is in use by another program\nquorin: E:/0: not listed\n");
+    std::thread release([holder] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        flock(holder, LOCK_UN);
+    });
+    run = quorin("ls --wait 30 E:/0");
+    release.join();
+    EXPECT_EQ(run.status, 0) << run.err;
+    close(holder);
+}
+
+}  // namespace
