@@ -241,6 +241,15 @@ bool MeasureImageFile(const std::string& image_path, uint64_t& bytes) {
     return image.Open(image_path, bytes);
 }
 
+bool MeasureFloppyDrive(const std::string& device_path, uint64_t& sectors, unsigned& sector_size) {
+    DiskIO floppy;
+    DeviceSpan span{};
+    if (!open_floppy(floppy, device_path, span)) return false;
+    sectors = span.sectors;
+    sector_size = span.sector_size;
+    return true;
+}
+
 bool ImageFitsTarget(uint64_t file_bytes, uint64_t target_sectors, unsigned sector_size) {
     return sector_size != 0 && file_bytes / sector_size == target_sectors;
 }

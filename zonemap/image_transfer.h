@@ -85,6 +85,10 @@ ImageFailure FindFloppySlot(MyPartitionTable& drive, int index, PartitionEntry& 
 // for reading or is a folder.
 bool MeasureImageFile(const std::string& image_path, uint64_t& bytes);
 
+// The size of the floppy in a floppy drive: its sector count and sector
+// size. False when it does not open or has no usable sector size.
+bool MeasureFloppyDrive(const std::string& device_path, uint64_t& sectors, unsigned& sector_size);
+
 // True when an image file of file_bytes holds exactly target_sectors sectors
 // of sector_size bytes (a trailing partial sector aside).
 bool ImageFitsTarget(uint64_t file_bytes, uint64_t target_sectors, unsigned sector_size);
