@@ -8,5 +8,6 @@ namespace cli {
 
 void add_info_commands(CLI::App& app, Cli& cli);  // drives, floppies
 void add_file_commands(CLI::App& app, Cli& cli);  // ls, cat
+void add_image_commands(CLI::App& app, Cli& cli);  // image get, image put
 
 }  // namespace cli

@@ -15,5 +15,6 @@ int main(int argc, char** argv) {
     run.AddCommonOptions(app);
     cli::add_info_commands(app, run);
     cli::add_file_commands(app, run);
+    cli::add_image_commands(app, run);
     return run.Main(app, argc, argv);
 }

@@ -103,8 +103,7 @@ Outcome outcome_of(const ImageOutcome& run, bool flash_drive, int partition) {
             return failed("The partition table places partition " + number + " outside the flash disk");
         case ImageFailure::kCannotOpenImage: return failed(kCannotOpenImage);
         case ImageFailure::kCannotReadImage: return failed(kCannotReadImage);
-        case ImageFailure::kCannotCreateImage:
-        case ImageFailure::kCannotPlaceImage: return failed(kCannotCreateImage);
+        case ImageFailure::kCannotCreateImage: return failed(kCannotCreateImage);
         case ImageFailure::kSeek:
             if (flash_drive) return failed(kWriteError, "0");
             return failed(kSeekError);

@@ -72,7 +72,11 @@ public:
         fd_ = open(path.c_str(), O_RDONLY | O_CLOEXEC);
         if (fd_ < 0) return false;
         struct stat st;
-        if (fstat(fd_, &st) != 0 || S_ISDIR(st.st_mode)) return false;
+        if (fstat(fd_, &st) != 0) return false;
+        if (S_ISDIR(st.st_mode)) {
+            errno = EISDIR;
+            return false;
+        }
         const off_t end = lseek(fd_, 0, SEEK_END);
         if (end < 0 || lseek(fd_, 0, SEEK_SET) != 0) return false;
         bytes = static_cast<uint64_t>(end);
@@ -122,19 +126,13 @@ public:
         return std::fwrite(buffer, 1, count, out) == count;
     }
 
-    // Ends a complete file: kNone, kCannotCreateImage or kCannotPlaceImage.
-    ImageFailure Finish() {
-        if (aside_) {
-            switch (aside_->Finish()) {
-                case host::PcFileWriter::kPlaced: return ImageFailure::kNone;
-                case host::PcFileWriter::kUnplaced: return ImageFailure::kCannotPlaceImage;
-                case host::PcFileWriter::kUnwritten: break;
-            }
-            return ImageFailure::kCannotCreateImage;
-        }
+    // Ends a complete file; false unless all of it reached the file (and,
+    // written aside, the file took its name).
+    bool Finish() {
+        if (aside_) return aside_->Finish() == host::PcFileWriter::kPlaced;
         const bool ok = !std::ferror(file_) && std::fclose(file_) == 0;
         file_ = nullptr;
-        return ok ? ImageFailure::kNone : ImageFailure::kCannotCreateImage;
+        return ok;
     }
 
 private:
@@ -162,8 +160,7 @@ ImageOutcome device_to_image(const DeviceSpan& span, const std::string& image_pa
         done += count;
         report_progress(hooks, done, total);
     }
-    const ImageFailure end = image.Finish();
-    if (end != ImageFailure::kNone) return failed(end, 0, done);
+    if (!image.Finish()) return failed(ImageFailure::kCannotCreateImage, 0, done);
     return ended(ImageResult::kComplete, done);
 }
 

@@ -59,8 +59,7 @@ enum class ImageFailure {
     kSlotOutside,        // the table places the floppy over the table or past the drive's end
     kCannotOpenImage,    // the image file to read does not open, is a folder or cannot be measured
     kCannotReadImage,    // the image file gave fewer bytes than it measured
-    kCannotCreateImage,  // the image file to write cannot be created, or its bytes did not all reach it
-    kCannotPlaceImage,   // the image file is complete but could not take its name (nothing replaced)
+    kCannotCreateImage,  // the image file to write cannot be created, written or given its name
     kSeek,               // a device seek failed
     kRead,               // a device read failed
     kWrite,              // a device write, or the sync after the last one, failed
@@ -81,8 +80,8 @@ struct ImageOutcome {
 // that is used lies inside the drive and below the table.
 ImageFailure FindFloppySlot(MyPartitionTable& drive, int index, PartitionEntry& out);
 
-// The size in bytes of an image file to be read. False when it does not open
-// for reading or is a folder.
+// The size in bytes of an image file to be read. False, with errno set, when
+// it does not open for reading or is a folder.
 bool MeasureImageFile(const std::string& image_path, uint64_t& bytes);
 
 // The size of the floppy in a floppy drive: its sector count and sector
