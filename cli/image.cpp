@@ -9,8 +9,11 @@
 namespace cli {
 namespace {
 
-// Bytes per device transfer: a 1.44M floppy goes in one.
-constexpr size_t kBuffer = 4 << 20;
+// Bytes per device transfer: on a flash drive a 1.44M floppy goes in one; a
+// floppy drive, which reads a track in a fraction of a second, shows its
+// progress and heeds a stop every few tracks.
+constexpr size_t kFlashBuffer = 4 << 20;
+constexpr size_t kFloppyDriveBuffer = 64 << 10;
 
 // A floppy named on the command line.
 struct Floppy {
@@ -115,13 +118,14 @@ bool image_fits(Cli& cli, const std::string& image, const Floppy& floppy, const 
     return false;
 }
 
-// The hooks of the shell tool's transfers: large buffers, no size question
+// The hooks of the shell tool's transfers: the buffer for the floppy's kind,
+// images written aside, progress in bytes where asked, no size question
 // (every size was checked before the first write: one that is not the
 // floppy's, which could only come from a file changed meanwhile, is not
 // written), a stop at the next safe point after SIGINT or SIGTERM.
-ImageTransferHooks shell_hooks(Cli& cli, Progress* bytes) {
+ImageTransferHooks shell_hooks(Cli& cli, const Floppy& floppy, Progress* bytes) {
     ImageTransferHooks hooks;
-    hooks.buffer_bytes = kBuffer;
+    hooks.buffer_bytes = floppy.in_drive() ? kFloppyDriveBuffer : kFlashBuffer;
     hooks.replace_when_complete = true;
     hooks.stop = [&cli] { return cli.Interrupted() != 0; };
     if (bytes) hooks.progress = [bytes](uint64_t done, uint64_t) { bytes->Update(done); };
@@ -141,7 +145,7 @@ void image_get(Cli& cli, const std::string& source, const std::string& image) {
         unsigned sector_size = 0;
         MeasureFloppyDrive(floppy.DevicePath(), sectors, sector_size);
         Progress progress(cli, sectors * sector_size, "bytes");
-        outcome = ImageFromFloppyDrive(floppy.DevicePath(), image, shell_hooks(cli, &progress));
+        outcome = ImageFromFloppyDrive(floppy.DevicePath(), image, shell_hooks(cli, floppy, &progress));
     } else {
         OpenDrive drive;
         if (!drive.Open(cli, floppy.letter, host::DriveLock::kShared, true)) return;
@@ -149,7 +153,7 @@ void image_get(Cli& cli, const std::string& source, const std::string& image) {
         PartitionEntry entry{};
         FindFloppySlot(table, floppy.number, entry);
         Progress progress(cli, 1ull * entry.sector_count * drive.sector_size(), "bytes");
-        outcome = ImageFromFlashFloppy(table, floppy.number, image, shell_hooks(cli, &progress));
+        outcome = ImageFromFlashFloppy(table, floppy.number, image, shell_hooks(cli, floppy, &progress));
     }
     if (outcome.result == ImageResult::kStopped)
         cli.Stopped("the end of " + floppy.Name() + " (" + image + " was not written)");
@@ -176,7 +180,7 @@ void put_into_floppy_drive(Cli& cli, const std::string& image, const Floppy& flo
                                         "? What it holds is lost.", yes))
         return;
     Progress progress(cli, target.sectors * target.sector_size, "bytes");
-    const ImageOutcome outcome = ImageToFloppyDrive(image, floppy.DevicePath(), shell_hooks(cli, &progress));
+    const ImageOutcome outcome = ImageToFloppyDrive(image, floppy.DevicePath(), shell_hooks(cli, floppy, &progress));
     progress.Finish();
     if (outcome.result == ImageResult::kStopped)
         cli.Stopped(floppy.Name() + ": nothing was written");
@@ -241,7 +245,7 @@ void put_into_flash_drive(Cli& cli, const std::vector<std::string>& images, cons
         const ImageOutcome outcome =
             cli.Interrupted() ? ImageOutcome{ImageResult::kStopped}
                               : ImageToFlashFloppy(images[i], table, floppy.number,
-                                                   shell_hooks(cli, several ? nullptr : &progress));
+                                                   shell_hooks(cli, floppy, several ? nullptr : &progress));
         if (outcome.result == ImageResult::kStopped) {
             progress.Finish();
             cli.Stopped("floppy " + std::to_string(floppy.number) + " of " + drive_name + " (" + std::to_string(i) +
