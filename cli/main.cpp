@@ -15,6 +15,7 @@ int main(int argc, char** argv) {
     run.AddCommonOptions(app);
     cli::add_info_commands(app, run);
     cli::add_file_commands(app, run);
+    cli::add_check_command(app, run);
     cli::add_image_commands(app, run);
     return run.Main(app, argc, argv);
 }

@@ -8,163 +8,72 @@
 #include <wx/filedlg.h>
 #include <wx/msgdlg.h>
 
-#include <cstdio>
-#include <cstdlib>
-#include <memory>
-#include <set>
-#include <utility>
-
 #include "FatAccess.h"
 #include "Quorin_explorerFrame.h"
 #include "WxText.h"
+#include "pc_copy.h"
 #include "platform.h"
 #include "wxListBrowser.h"
 
 namespace {
 
-// A floppy file is copied out through a buffer of this size.
-constexpr unsigned kChunkBytes = 64 * 1024;
-
-// Why a copy to the PC failed when the PC's disk did not take all of it.
-const char* const kNotWritten = "it could not be written in full to the destination folder";
-
 // A message box with the error icon and an OK button.
 void error_box(const wxString& text, wxWindow* parent) { wxMessageBox(text, "Error", wxOK | wxICON_ERROR, parent); }
 
-// "Could not copy "name": " and why, for a floppy or PC name in the
-// system's code page.
-wxString cannot_copy(const std::string& name, const char* why) {
-    return "Could not copy \"" + wx_from_system(name) + "\": " + why;
+// The question every copy asks before it replaces a file: a PC file, or a
+// floppy file, named by the PC path of the file copied.
+bool ask_overwrite(const std::string& pc_path, wxWindow* parent) {
+    const wxString question = "File \"" + wx_from_pc(pc_path) + "\" already exists. Do you want to overwrite it?";
+    return wxMessageBox(question, "Warning", wxYES_NO | wxICON_EXCLAMATION, parent) == wxYES;
 }
 
-// The name a floppy entry gets on the PC: the entry's name, or for a search
-// result (an absolute path) its last component, as a PC name; a byte with
-// no meaning in the floppy's code page gets a visible form. False for a
-// name that would lead out of the PC folder or name no file in it (empty,
-// ".", "..", or holding the host's separator "/"); such names come only
-// from a damaged floppy.
-bool pc_name_of(const std::string& name, std::string& out) {
-    // "/" is never the second byte of a double-byte character.
-    const std::string own = !name.empty() && name[0] == '/' ? name.substr(name.rfind('/') + 1) : name;
-    out = host::pc_name_from_floppy(own);
-    if (out.empty() || out == "." || out == "..") return false;
-    return out.find('/') == std::string::npos;
-}
-
-// Copies floppy files and folders into PC folders through one FAT access
-// object, reporting to one window. A folder copy enters each floppy folder
-// once, so a damaged floppy whose folders lead back into themselves ends.
-class PcCopier {
+// A copy to the PC as the window shows it: the overwrite question and one
+// box for each entry that did not reach the PC.
+class PcCopyBoxes : public PcCopyListener {
 public:
-    PcCopier(FatFs& fs, wxWindow* parent) : fs_(fs), parent_(parent) {}
+    explicit PcCopyBoxes(wxWindow* parent) : parent_(parent) {}
 
-    // The file entry into the PC folder.
-    void File(const std::string& folder, const FILEINFO& entry) {
-        if (entry.is_directory) return;
-        std::string name;
-        if (!pc_name_of(entry.name, name)) {
-            error_box(cannot_copy(entry.name, "the name cannot be used for a file on the PC"), parent_);
-            return;
-        }
-        FIL file;
-        if (!fs_.OpenFile(entry.name, file, FA_READ)) {
-            error_box("Could not open file", parent_);
-            return;
-        }
-        // A PC file of that name is replaced only by the complete copy: one
-        // that fails leaves it as it was, and no partial file behind.
-        host::PcFileWriter out;
-        if (!out.Open(host::pc_join(folder, name))) {
-            fs_.CloseFile(file);
-            error_box("Could create file in destination folder", parent_);
-            return;
-        }
-        const char* failure = Transfer(file, out.Stream());
-        fs_.CloseFile(file);
-        if (failure) {
-            out.Abandon();
-            error_box(cannot_copy(entry.name, failure), parent_);
-            return;
-        }
-        // A full PC disk may show only when the last bytes go out.
-        switch (out.Finish()) {
-        case host::PcFileWriter::kPlaced: break;
-        case host::PcFileWriter::kUnwritten: error_box(cannot_copy(entry.name, kNotWritten), parent_); break;
-        case host::PcFileWriter::kUnplaced: error_box("Could create file in destination folder", parent_); break;
-        }
-    }
+    bool Replace(const std::string& pc_path) override { return ask_overwrite(pc_path, parent_); }
 
-    // The folder entry, with everything below it, into a folder of that
-    // name in the PC folder. Afterwards the FAT access object is where it was.
-    void Folder(const std::string& folder, const FILEINFO& entry) {
-        if (!entry.is_directory) return;
-        std::string name;
-        if (!pc_name_of(entry.name, name)) {
-            error_box(cannot_copy(entry.name, "the name cannot be used for a folder on the PC"), parent_);
-            return;
+    void Failed(const PcCopyFailure& failure) override {
+        switch (failure.kind) {
+        case PcCopyFailure::Kind::not_opened: error_box("Could not open file", parent_); break;
+        case PcCopyFailure::Kind::not_created: error_box("Could create file in destination folder", parent_); break;
+        default:
+            error_box("Could not copy \"" + wx_from_system(failure.name) + "\": " + wx_from_system(failure.why),
+                      parent_);
         }
-        const std::string target = host::pc_join(folder, name);
-        CreateDirectoryA(target.c_str(), nullptr);  // a folder that exists is used and filled
-        std::string place = fs_.GetPath();
-        std::vector<FILEINFO> entries;
-        // A folder that cannot be read leaves its PC folder empty. A floppy
-        // that cannot be selected answers with the floppy list: nothing of
-        // that is copied either.
-        if (fs_.ReadDirectory(entry.name, entries, true) && fs_.GetPath().size() > 1 && FirstVisit()) {
-            for (const FILEINFO& inner : entries) {
-                if (inner.name == "." || inner.name == "..") continue;
-                if (inner.is_directory)
-                    Folder(target, inner);
-                else
-                    File(target, inner);
-            }
-        }
-        fs_.ChangeDirectory(place);  // where the caller's next entry lies
     }
 
 private:
-    // Copies the open floppy file into out in bounded pieces. Null when all
-    // of it went to out (which may still hold some of it unwritten), else
-    // what went wrong.
-    const char* Transfer(FIL& file, FILE* out) {
-        unsigned long long size = fs_.GetFileSize(file);
-        // A floppy file is never larger than one floppy: a directory entry
-        // that says so is damaged, and its chain could only repeat itself.
-        unsigned long long floppy =
-            static_cast<unsigned long long>(fs_.GetEntry(0)->sector_count) * fs_.GetDiskGeometry()->bytes_per_sector;
-        if (size > floppy) return "it could not be read in full from the floppy";
-        std::unique_ptr<char[]> buffer(new char[kChunkBytes]);
-        while (size > 0) {
-            unsigned piece = size < kChunkBytes ? static_cast<unsigned>(size) : kChunkBytes;
-            if (!fs_.ReadFile(file, buffer.get(), piece)) return "it could not be read in full from the floppy";
-            if (std::fwrite(buffer.get(), 1, piece, out) != piece) return kNotWritten;
-            size -= piece;
-        }
-        return nullptr;
-    }
-
-    // True the first time the folder the FAT access object is at is met:
-    // folders are known by floppy and first cluster, whatever path led there.
-    bool FirstVisit() {
-        std::string path = fs_.GetPath();
-        size_t end = path.find('/', 1);
-        unsigned long floppy = std::strtoul(path.substr(1, end == std::string::npos ? end : end - 1).c_str(), nullptr, 10);
-        fat_module_DIR dir;
-        if (f_opendir(&dir, fs_.GetInFloppyPath().c_str()) != FR_OK) return false;
-        return seen_.insert({floppy, dir.sclust}).second;
-    }
-
-    FatFs& fs_;                                         // the FAT access object copied from
-    wxWindow* parent_;                                  // parent of the message boxes
-    std::set<std::pair<unsigned long, DWORD>> seen_;    // folders entered: floppy, first cluster
+    wxWindow* parent_;  // parent of the boxes
 };
+
+// Copies the entries, files and folders, into the PC folder as one copy,
+// reporting to parent.
+void copy_to_pc(FatFs& fs, wxWindow* parent, const std::string& folder, const std::vector<FILEINFO>& entries) {
+    PcCopyBoxes boxes(parent);
+    PcCopy copy(fs, boxes);
+    for (const FILEINFO& entry : entries) {
+        if (entry.is_directory)
+            copy.Folder(folder, entry);
+        else
+            copy.File(folder, entry);
+    }
+}
 
 }  // namespace
 
-void wxListBrowser::CopyFileToDisk(std::string folder, FILEINFO entry) { PcCopier(*fs, this).File(folder, entry); }
+void wxListBrowser::CopyFileToDisk(std::string folder, FILEINFO entry) {
+    if (!entry.is_directory) copy_to_pc(*fs, this, folder, {entry});
+}
 
 void wxListBrowser::CopyFolderToDisk(std::string folder, FILEINFO entry) {
-    PcCopier(*fs, this).Folder(folder, entry);
+    if (entry.is_directory) copy_to_pc(*fs, this, folder, {entry});
+}
+
+void wxListBrowser::CopyToDisk(std::string folder, const std::vector<FILEINFO>& entries) {
+    copy_to_pc(*fs, this, folder, entries);
 }
 
 void wxListBrowser::CopyFileFromDisk(std::string floppy_folder, std::string pc_file) {
@@ -192,8 +101,7 @@ void wxListBrowser::CopyFileFromDisk(std::string floppy_folder, std::string pc_f
         report();
         return;
     }
-    wxString question = "File \"" + wx_from_pc(pc_file) + "\" already exists. Do you want to overwrite it?";
-    if (wxMessageBox(question, "Warning", wxYES_NO | wxICON_EXCLAMATION, this) != wxYES) return;
+    if (!ask_overwrite(pc_file, this)) return;
     fs->SetLastErrorString("");
     if (!fs->CopyFileToFloppy(pc_file, dest, true)) report();
 }
@@ -211,11 +119,15 @@ void wxListBrowser::CopyFilesFromDisk() {
 }
 
 void Quorin_explorerFrame::CopyFileToDisk(std::string folder, FILEINFO entry) {
-    PcCopier(drive, this).File(folder, entry);
+    if (!entry.is_directory) copy_to_pc(drive, this, folder, {entry});
 }
 
 void Quorin_explorerFrame::CopyFolderToDisk(std::string folder, FILEINFO entry) {
-    PcCopier(drive, this).Folder(folder, entry);
+    if (entry.is_directory) copy_to_pc(drive, this, folder, {entry});
+}
+
+void Quorin_explorerFrame::CopyToDisk(std::string folder, const std::vector<FILEINFO>& entries) {
+    copy_to_pc(drive, this, folder, entries);
 }
 
 void Quorin_explorerFrame::OnCopyToFloppy(wxCommandEvent&) {

@@ -1,8 +1,8 @@
 // The FAT access library as the explorer includes it. The FAT module names
 // its folder type DIR, and so does the host's <dirent.h>, which the toolkit's
 // headers pull in. Within the explorer's sources the module's type goes by
-// another name, fat_module_DIR; the explorer opens a folder through the
-// module only to know it by its first cluster (the copies to the PC).
+// another name, fat_module_DIR; the explorer never opens a folder through
+// the module itself.
 // Include this header instead of fatfs.h in the explorer and its tests.
 #pragma once
 

@@ -227,12 +227,7 @@ void wxListBrowser::CopySelectedToDisk() {
                   this);
         return;
     }
-    for (const FILEINFO& entry : entries) {
-        if (entry.is_directory)
-            CopyFolderToDisk(folder, entry);
-        else
-            CopyFileToDisk(folder, entry);
-    }
+    CopyToDisk(folder, entries);
 }
 
 void wxListBrowser::FormatFloppy(long row) {

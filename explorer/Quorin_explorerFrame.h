@@ -82,6 +82,7 @@ public:
     // folder is a PC path, the host's own bytes.
     void CopyFileToDisk(std::string folder, FILEINFO entry);
     void CopyFolderToDisk(std::string folder, FILEINFO entry);
+    void CopyToDisk(std::string folder, const std::vector<FILEINFO>& entries);
 
     // Search result pane (SearchPane.cpp).
     void RefreshSearchResults();

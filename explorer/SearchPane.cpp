@@ -118,13 +118,9 @@ void Quorin_explorerFrame::OnSearchResultMenu(wxCommandEvent& event) {
         // The PC folder as the host names it; the copies join names to it.
         const std::string folder = pc_from_wx(chooser.GetPath());
         if (folder.empty()) return;
-        for (int row : rows) {
-            const FILEINFO entry = search_results[row];
-            if (entry.is_directory)
-                CopyFolderToDisk(folder, entry);
-            else
-                CopyFileToDisk(folder, entry);
-        }
+        std::vector<FILEINFO> entries;
+        for (int row : rows) entries.push_back(search_results[row]);
+        CopyToDisk(folder, entries);
     } else {
         std::vector<FILEINFO> entries;
         for (int row : rows) entries.push_back(search_results[row]);

@@ -171,9 +171,12 @@ public:
     // paths, the host's own bytes (a trailing "/" on folder is allowed);
     // floppy_folder is a flash-drive path. Only names that pass between the
     // two are converted: a floppy name to a PC name, a PC file's own name to
-    // a floppy name.
+    // a floppy name. CopyToDisk copies files and folders as one copy,
+    // which never replaces a PC file it has written itself; the other two
+    // are a copy of one entry each.
     void CopyFileToDisk(std::string folder, FILEINFO entry);
     void CopyFolderToDisk(std::string folder, FILEINFO entry);
+    void CopyToDisk(std::string folder, const std::vector<FILEINFO>& entries);
     void CopyFileFromDisk(std::string floppy_folder, std::string pc_file);
     void CopyFilesFromDisk();
 

@@ -177,22 +177,38 @@ bool recovery_folder(std::string& out, std::string& why);
 bool save_new_file(const std::string& folder, const std::string& stem, const void* data, size_t count,
                    std::string& path, std::string& why);
 
-// A PC file written in place of what its path names only once all of it is
-// there. The content goes to a new file of a temporary name in the same
-// folder (created afresh, never through a link found there), which takes the
-// path's name once it is complete, on the PC's disk and closed. Until then,
-// and whenever writing fails, what lay at the path stays as it was; a file
-// that is not finished takes its temporary file away with it.
+// A PC file written in place of what a name in a PC folder holds only once
+// all of it is there. The folder is given as an open descriptor, so nothing
+// is ever written through a link found at the name or beside it. The
+// content goes to a new file of a temporary name in the same folder
+// (created afresh, never through a link found there), which takes the name
+// once it is complete, on the PC's disk and closed. Until then, and whenever
+// writing fails, what lay at the name stays as it was; a file that is not
+// finished takes its temporary file away with it.
 //
-// The file gets the permissions a new file gets from the user's umask, or
-// those of the file it replaces. A link at the path is replaced by the file,
-// never followed.
+// A new file gets the permissions a new file gets from the user's umask. A
+// file that replaces another gets that file's permissions, and its owner and
+// group where the process may set them (as the superuser); the bits that
+// would run it as its owner or group are not carried over. A link at the
+// name is replaced by the file, never followed.
+//
+// When the folder cannot take the temporary file (a folder the user may not
+// write) but the file at the name may be written, the content is written
+// into that file itself, as a plain overwrite does: its room is reserved
+// first, so a disk without room for the content leaves the file as it was;
+// only a failure after that (an error of the disk) leaves it partly
+// rewritten. Owner, group and permissions then stay what they are.
 class PcFileWriter {
 public:
+    enum Start {
+        kStarted,  // Stream() takes the content
+        kRefused,  // nothing can be written at the name; what lies there is as it was
+        kNoRoom,   // the PC's disk has no room for the content; what lies there is as it was
+    };
     enum Outcome {
-        kPlaced,     // the file is complete under the path's name
-        kUnwritten,  // not all of it reached the PC's disk; the path is as it was
-        kUnplaced,   // complete, but it could not take the path's name; the path is as it was
+        kPlaced,     // the file is complete under the name
+        kUnwritten,  // not all of it reached the PC's disk; the name holds what it held
+        kUnplaced,   // complete, but it could not take the name; the name holds what it held
     };
 
     PcFileWriter() = default;
@@ -200,22 +216,26 @@ public:
     PcFileWriter& operator=(const PcFileWriter&) = delete;
     ~PcFileWriter() { Abandon(); }
 
-    // Starts the file for a PC path. False when the path names something a
-    // file cannot replace (a folder, a device, a file the user may not
-    // write) or no file can be created beside it.
-    bool Open(const std::string& path);
+    // Starts the file for the name (a PC name, no "/") in the folder open as
+    // the descriptor folder, which must stay open until Finish or Abandon;
+    // bytes is how much the content will be. kRefused when the name holds
+    // something a file cannot replace (a folder, a device, a file the user
+    // may not write) or no file can be created for it.
+    Start Open(int folder, const std::string& name, unsigned long long bytes);
     // Where the content goes; null unless open.
     FILE* Stream() const { return file_; }
     // Writes the content out to the PC's disk, closes it and gives it the
-    // path's name. The temporary file is gone afterwards in every case.
+    // name. The temporary file is gone afterwards in every case.
     Outcome Finish();
-    // Drops what was written; the path stays as it was.
+    // Drops what was written; the name holds what it held (written into in
+    // place, what went out already stays).
     void Abandon();
 
 private:
-    std::string path_;       // the name the file takes when finished
-    std::string temporary_;  // its name until then
-    FILE* file_ = nullptr;   // open on temporary_, or null
+    int folder_ = -1;        // descriptor of the folder (not owned)
+    std::string name_;       // the name the file takes when finished
+    std::string temporary_;  // its name until then; empty when written in place
+    FILE* file_ = nullptr;   // open on temporary_ (or on name_ in place), or null
 };
 
 // An advisory lock on one drive (flock on its image file or device node).

@@ -186,7 +186,9 @@ TEST_F(Copies, AWholeFloppyOfWesternNamesLandsOnThePcWithVisibleNames) {
     ASSERT_EQ(western_files().size() + western_folders().size(), mtools_contents.size());
 }
 
-TEST_F(Copies, APcFileOfTheSameNameIsReplacedAndAFolderMayEndInASlash) {
+// "Copy to HDD..." asks before it replaces a PC file, as every copy does:
+// No keeps the PC file, Yes replaces it.
+TEST_F(Copies, APcFileOfTheSameNameIsReplacedOnlyAfterTheQuestionAndAFolderMayEndInASlash) {
     prepare("E.img", 2, kFloppy144);
     put(1, "a.txt", "from the floppy");
     start();
@@ -194,11 +196,19 @@ TEST_F(Copies, APcFileOfTheSameNameIsReplacedAndAFolderMayEndInASlash) {
     go("/1");
     std::string pc = pc_dir("pc");
     pc_file("pc/a.txt", "an older and longer text on the PC");
-    drive().ChangeDirectory("/1");
-    // No question: the PC file is replaced.
-    browser()->CopyFileToDisk(pc + "/", FILEINFO{"a.txt", false});
-    EXPECT_EQ("from the floppy", pc_content(pc + "/a.txt"));
-    // A folder handed in with "/" at its end gets no second one in between.
+    select_names({"a.txt"});
+    const ExpectBox question(wxNO, "File \"" + pc + "/a.txt\" already exists. Do you want to overwrite it?",
+                             "Warning", wxYES_NO | wxICON_EXCLAMATION);
+    wxTEST_DIALOG(tool("Copy to HDD..."), ExpectDirDialog(pc, frame), ExpectBox(question).Parent(frame));
+    EXPECT_EQ("an older and longer text on the PC", pc_content(pc + "/a.txt")) << "No keeps it";
+    EXPECT_EQ((Lines{"a.txt"}), pc_names(pc));
+    wxTEST_DIALOG(tool("Copy to HDD..."), ExpectDirDialog(pc, frame),
+                  ExpectBox(wxYES, "File \"" + pc + "/a.txt\" already exists. Do you want to overwrite it?",
+                            "Warning", wxYES_NO | wxICON_EXCLAMATION));
+    EXPECT_EQ("from the floppy", pc_content(pc + "/a.txt")) << "Yes replaces it";
+    // A folder handed in with "/" at its end gets no second one in between,
+    // in the question either.
+    wxTEST_DIALOG(browser()->CopyFileToDisk(pc + "/", FILEINFO{"a.txt", false}), question);
     mtools("E.img", "mmd", 1, "::/d");
     put(1, "d/b.txt", "b");
     drive().ChangeDirectory("/1");  // mounts the floppy afresh, as mtools changed it
@@ -481,7 +491,12 @@ TEST_F(Copies, AFailedCopyLeavesThePcFileOfThatNameAsItWas) {
     pc_file("out/dmg.bin", dmg_old);
     pc_file("out/big.bin", big_old);
 
+    auto replace = [&](const std::string& name) {
+        return ExpectBox(wxYES, "File \"" + out + "/" + name + "\" already exists. Do you want to overwrite it?",
+                         "Warning", wxYES_NO);
+    };
     select_names({"dmg.bin"});
+    // Read before anything is asked: no question for a file that cannot come.
     wxTEST_DIALOG(tool("Copy to HDD..."), ExpectDirDialog(out, frame),
                   ExpectBox(wxOK, "Could not copy \"dmg.bin\": it could not be read in full from the floppy", "Error",
                             wxICON_ERROR));
@@ -496,7 +511,7 @@ TEST_F(Copies, AFailedCopyLeavesThePcFileOfThatNameAsItWas) {
     {
         FileSizeLimit full_disk(200000);
         wxTEST_DIALOG(
-            tool("Copy to HDD..."), ExpectDirDialog(out, frame),
+            tool("Copy to HDD..."), ExpectDirDialog(out, frame), replace("big.bin"),
             ExpectBox(wxOK, "Could not copy \"big.bin\": it could not be written in full to the destination folder",
                       "Error", wxICON_ERROR));
     }
@@ -505,7 +520,7 @@ TEST_F(Copies, AFailedCopyLeavesThePcFileOfThatNameAsItWas) {
     EXPECT_EQ((Lines{"big.bin", "dmg.bin"}), pc_names(out));
 
     // With room on the disk the same copy replaces it.
-    wxTEST_DIALOG(tool("Copy to HDD..."), ExpectDirDialog(out, frame));
+    wxTEST_DIALOG(tool("Copy to HDD..."), ExpectDirDialog(out, frame), replace("big.bin"));
     EXPECT_TRUE(pc_content(out + "/big.bin") == text_of(fixtures::pattern(400000, 5)))
         << pc_content(out + "/big.bin").size() << " bytes";
     EXPECT_EQ((Lines{"big.bin", "dmg.bin"}), pc_names(out));
@@ -542,7 +557,13 @@ TEST_F(Copies, ACopyHasTheUsersPermissions) {
         }
         const mode_t saved = umask(c.umask_bits);
         drive().ChangeDirectory("/1");
-        browser()->CopyFileToDisk(pc + "/", FILEINFO{"a.txt", false});
+        if (c.old_mode >= 0) {
+            wxTEST_DIALOG(browser()->CopyFileToDisk(pc + "/", FILEINFO{"a.txt", false}),
+                          ExpectBox(wxYES, "File \"" + pc + "/a.txt\" already exists. Do you want to overwrite it?",
+                                    "Warning", wxYES_NO));
+        } else {
+            browser()->CopyFileToDisk(pc + "/", FILEINFO{"a.txt", false});
+        }
         umask(saved);
         struct stat st;
         ASSERT_EQ(0, stat((pc + "/a.txt").c_str(), &st)) << c.oddity;
@@ -552,13 +573,16 @@ TEST_F(Copies, ACopyHasTheUsersPermissions) {
     }
 
     // A file the user may not write is not replaced, as a plain overwrite
-    // would not; only the superuser may write it anyway.
+    // would not, and no question is asked; only the superuser may write it
+    // anyway.
     const std::string locked = pc_dir("locked");
     pc_file("locked/a.txt", "read-only");
     ASSERT_EQ(0, chmod((locked + "/a.txt").c_str(), 0444));
     drive().ChangeDirectory("/1");
     if (geteuid() == 0) {
-        browser()->CopyFileToDisk(locked + "/", FILEINFO{"a.txt", false});
+        wxTEST_DIALOG(browser()->CopyFileToDisk(locked + "/", FILEINFO{"a.txt", false}),
+                      ExpectBox(wxYES, "File \"" + locked + "/a.txt\" already exists. Do you want to overwrite it?",
+                                "Warning", wxYES_NO));
         EXPECT_EQ("new content", pc_content(locked + "/a.txt"));
     } else {
         wxTEST_DIALOG(browser()->CopyFileToDisk(locked + "/", FILEINFO{"a.txt", false}),
@@ -569,8 +593,8 @@ TEST_F(Copies, ACopyHasTheUsersPermissions) {
 }
 
 // Only a file's own name in the chosen folder is written: a link there is
-// replaced by the copy, never followed out of the folder, and a folder or a
-// pipe of that name cannot be replaced by a file.
+// asked about like a file, and Yes replaces the link itself, never what it
+// points to; a folder or a pipe of that name cannot be replaced by a file.
 TEST_F(Copies, WhatLiesAtTheNameIsReplacedOnlyWhenAFileMayTakeItsPlace) {
     prepare("E.img", 2, kFloppy144);
     put(1, "link.txt", "copied");
@@ -586,12 +610,16 @@ TEST_F(Copies, WhatLiesAtTheNameIsReplacedOnlyWhenAFileMayTakeItsPlace) {
     pc_file("pc/sub/inner.txt", "inner");
     ASSERT_EQ(0, mkfifo((pc + "/fifo").c_str(), 0644));  // opening it to write would wait for a reader
     drive().ChangeDirectory("/1");
-    browser()->CopyFileToDisk(pc + "/", FILEINFO{"link.txt", false});
     struct stat st;
-    ASSERT_EQ(0, lstat((pc + "/link.txt").c_str(), &st));
-    EXPECT_TRUE(S_ISREG(st.st_mode)) << "the link is still there";
+    for (int answer : {wxNO, wxYES}) {
+        wxTEST_DIALOG(browser()->CopyFileToDisk(pc + "/", FILEINFO{"link.txt", false}),
+                      ExpectBox(answer, "File \"" + pc + "/link.txt\" already exists. Do you want to overwrite it?",
+                                "Warning", wxYES_NO | wxICON_EXCLAMATION));
+        ASSERT_EQ(0, lstat((pc + "/link.txt").c_str(), &st));
+        EXPECT_EQ(answer == wxNO, S_ISLNK(st.st_mode)) << "the link stays only after No";
+        EXPECT_EQ("outside the folder", pc_content(folder.file("victim.txt")));
+    }
     EXPECT_EQ("copied", pc_content(pc + "/link.txt"));
-    EXPECT_EQ("outside the folder", pc_content(folder.file("victim.txt")));
     for (const char* name : {"sub", "fifo"}) {
         wxTEST_DIALOG(browser()->CopyFileToDisk(pc + "/", FILEINFO{name, false}),
                       ExpectBox(wxOK, "Could create file in destination folder", "Error", wxICON_ERROR));
@@ -600,4 +628,96 @@ TEST_F(Copies, WhatLiesAtTheNameIsReplacedOnlyWhenAFileMayTakeItsPlace) {
     ASSERT_EQ(0, lstat((pc + "/fifo").c_str(), &st));
     EXPECT_TRUE(S_ISFIFO(st.st_mode));
     EXPECT_EQ((Lines{"fifo", "link.txt", "sub"}), pc_names(pc));
+}
+
+// A floppy that a Western PC wrote holds "CAF%90.TXT" (a literal percent)
+// beside "CAF\x90.TXT" (its "CAFÉ.TXT"): both list, and land on the PC, as
+// "CAF%90.TXT". A copy of the floppy writes the first and names the one it
+// left out; so does a copy of search matches from two floppies.
+TEST_F(Copies, TwoFloppyEntriesOfOnePcNameAreCopiedOnceAndTheOtherIsNamed) {
+    prepare("E.img", 3, kFloppy144);
+    put(1, "CAF%90.TXT", "literal percent");
+    put(1, "CAF\xc3\x89.TXT", "western e acute");  // mtools writes the short name CAF\x90.TXT
+    put(2, "CAF%90.TXT", "on floppy two");
+    start();
+    choose("E");
+    go("/1");
+    EXPECT_EQ((Lines{"CAF%90.TXT", "CAF%90.TXT"}), row_names());
+    const ExpectBox left_out(
+        wxOK, "Could not copy \"CAF%90.TXT\": another file of this copy has already been written under the same PC name",
+        "Error", wxICON_ERROR);
+    go("/");
+    select_names({"1"});
+    const std::string pc = pc_dir("pc");
+    wxTEST_DIALOG(tool("Copy to HDD..."), ExpectDirDialog(pc, frame), left_out);
+    EXPECT_EQ(Lines{"CAF%90.TXT"}, pc_names(pc + "/1"));
+    EXPECT_EQ("literal percent", pc_content(pc + "/1/CAF%90.TXT"));
+
+    const std::string found = pc_dir("found");
+    const ExpectBox match_left_out(
+        wxOK,
+        "Could not copy \"/1/CAF%90.TXT\": another file of this copy has already been written under the same PC name",
+        "Error", wxICON_ERROR);
+    wxTEST_DIALOG(frame->CopyToDisk(found, {FILEINFO{"/2/CAF%90.TXT", false}, FILEINFO{"/1/CAF\x90.TXT", false}}),
+                  ExpectBox(match_left_out).Parent(frame));
+    EXPECT_EQ(Lines{"CAF%90.TXT"}, pc_names(found));
+    EXPECT_EQ("on floppy two", pc_content(found + "/CAF%90.TXT"));
+}
+
+// A link in the chosen folder where a floppy folder of the copy goes is not
+// gone through, wherever it points: that folder is left out with a box, the
+// rest is copied.
+TEST_F(Copies, AFolderCopyDoesNotGoThroughALinkInTheChosenFolder) {
+    prepare("E.img", 2, kFloppy144);
+    mtools("E.img", "mmd", 1, "::/docs");
+    put(1, "docs/a.txt", "a");
+    put(1, "top.txt", "top");
+    start();
+    choose("E");
+    go("/1");
+    const std::string outside = pc_dir("outside");
+    const std::string pc = pc_dir("pc");
+    ASSERT_EQ(0, symlink("../outside", (pc + "/docs").c_str()));
+    select_names({"docs", "top.txt"});
+    wxTEST_DIALOG(tool("Copy to HDD..."), ExpectDirDialog(pc, frame),
+                  ExpectBox(wxOK,
+                            "Could not copy \"docs\": a link of that name is in the destination folder, and a copy "
+                            "does not follow links",
+                            "Error", wxICON_ERROR));
+    EXPECT_EQ(Lines{}, pc_names(outside));
+    EXPECT_EQ((Lines{"docs", "top.txt"}), pc_names(pc));
+    EXPECT_EQ("top", pc_content(pc + "/top.txt"));
+    struct stat st;
+    ASSERT_EQ(0, lstat((pc + "/docs").c_str(), &st));
+    EXPECT_TRUE(S_ISLNK(st.st_mode));
+}
+
+// A floppy file smaller than the stream's buffer fails only when its last
+// bytes go out to a PC disk that takes 1000 bytes of a file: into an empty
+// folder and onto an older file, the box says so, the folder holds nothing
+// of the copy (no temporary file either) and the older file is as it was.
+TEST_F(Copies, ACopyThatFailsOnlyWhenItsLastBytesGoOutLeavesNothingBehind) {
+    prepare("E.img", 2, kFloppy144);
+    put(1, "tail.txt", text_of(fixtures::pattern(3000, 6)));
+    start();
+    choose("E");
+    go("/1");
+    const std::string empty = pc_dir("empty");
+    const std::string older = pc_dir("older");
+    pc_file("older/tail.txt", "old");
+    const ExpectBox not_written(
+        wxOK, "Could not copy \"tail.txt\": it could not be written in full to the destination folder", "Error",
+        wxICON_ERROR);
+    select_names({"tail.txt"});
+    {
+        FileSizeLimit full_disk(1000);
+        wxTEST_DIALOG(tool("Copy to HDD..."), ExpectDirDialog(empty, frame), not_written);
+        wxTEST_DIALOG(tool("Copy to HDD..."), ExpectDirDialog(older, frame),
+                      ExpectBox(wxYES, "File \"" + older + "/tail.txt\" already exists. Do you want to overwrite it?",
+                                "Warning", wxYES_NO),
+                      not_written);
+    }
+    EXPECT_EQ(Lines{}, pc_names(empty));
+    EXPECT_EQ(Lines{"tail.txt"}, pc_names(older));
+    EXPECT_EQ("old", pc_content(older + "/tail.txt"));
 }
