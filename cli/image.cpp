@@ -85,7 +85,7 @@ void say_failure(Cli& cli, const ImageOutcome& outcome, const Floppy& floppy, co
         cli.Fail(image, "the image file could not be read to its end; " + floppy.Name() + " is partly written");
         return;
     case ImageFailure::kCannotCreateImage:
-        cli.Fail(image, "the image file could not be written (a file of that name is as it was)");
+        cli.Fail(image, "the image file could not be written");
         return;
     case ImageFailure::kSeek:
     case ImageFailure::kRead:

@@ -10,7 +10,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <memory>
 #include <vector>
 
 #include "platform.h"
@@ -109,43 +108,52 @@ public:
     ImageWriter& operator=(const ImageWriter&) = delete;
     ~ImageWriter() {
         if (file_) std::fclose(file_);
+        aside_.Abandon();
+        if (folder_ >= 0) close(folder_);
     }
 
-    bool Create(const std::string& path, bool aside) {
-        if (aside) {
-            aside_ = std::make_unique<host::PcFileWriter>();
-            return aside_->Open(path);
+    // Starts the file for bytes of content. False when it cannot be.
+    bool Create(const std::string& path, bool aside, uint64_t bytes) {
+        if (!aside) {
+            file_ = std::fopen(path.c_str(), "wb");
+            return file_ != nullptr;
         }
-        file_ = std::fopen(path.c_str(), "wb");
-        return file_ != nullptr;
+        aside_used_ = true;
+        const size_t slash = path.rfind('/');
+        const std::string folder = slash == std::string::npos ? "." : path.substr(0, slash + 1);
+        const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+        folder_ = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        return folder_ >= 0 && aside_.Open(folder_, name, bytes) == host::PcFileWriter::kStarted;
     }
 
     // Appends count bytes; false unless all of them went.
     bool Append(const unsigned char* buffer, size_t count) {
-        FILE* out = aside_ ? aside_->Stream() : file_;
+        FILE* out = aside_used_ ? aside_.Stream() : file_;
         return std::fwrite(buffer, 1, count, out) == count;
     }
 
     // Ends a complete file; false unless all of it reached the file (and,
     // written aside, the file took its name).
     bool Finish() {
-        if (aside_) return aside_->Finish() == host::PcFileWriter::kPlaced;
+        if (aside_used_) return aside_.Finish() == host::PcFileWriter::kPlaced;
         const bool ok = !std::ferror(file_) && std::fclose(file_) == 0;
         file_ = nullptr;
         return ok;
     }
 
 private:
-    std::unique_ptr<host::PcFileWriter> aside_;  // when written aside
-    FILE* file_ = nullptr;                       // when written under its name
+    bool aside_used_ = false;     // written aside
+    host::PcFileWriter aside_;    // when written aside
+    int folder_ = -1;             // the folder it is written in, when aside
+    FILE* file_ = nullptr;        // when written under its name
 };
 
 // Copies the span into a new image file.
 ImageOutcome device_to_image(const DeviceSpan& span, const std::string& image_path, const ImageTransferHooks& hooks) {
-    ImageWriter image;
-    if (!image.Create(image_path, hooks.replace_when_complete)) return failed(ImageFailure::kCannotCreateImage);
     const unsigned s = span.sector_size;
     const uint64_t total = span.sectors * s;
+    ImageWriter image;
+    if (!image.Create(image_path, hooks.replace_when_complete, total)) return failed(ImageFailure::kCannotCreateImage);
     const uint64_t step = sectors_per_buffer(hooks, s);
     std::vector<unsigned char> buffer(std::min(step, std::max<uint64_t>(span.sectors, 1)) * s);
     uint64_t done = 0;

@@ -40,7 +40,9 @@ struct ImageTransferHooks {
     // How a new image file is written. False: created under its name at
     // once, replacing what was there, and a run that fails keeps the sectors
     // copied so far in it. True: written aside and given its name only once
-    // complete, so a run that fails leaves what lay at the path as it was.
+    // complete, so a run that fails leaves what lay at the path as it was
+    // (host::PcFileWriter; in a folder that takes no new file, a file there
+    // that may be written is written into, its room reserved first).
     bool replace_when_complete = false;
 };
 
