@@ -13,6 +13,7 @@
 
 #include "Quorin_explorerFrame.h"
 #include "WxText.h"
+#include "spread.h"
 
 // Identifiers of the bulk copy dialog, then of its summary, drawn in this order.
 const long DlgBulkCopy::ID_LISTBOX1 = wxNewId();
@@ -39,15 +40,6 @@ namespace {
 // window takes events (and so sees its Cancel) at most this often meanwhile.
 constexpr long kRetryUpdateMs = 50;
 
-// The size of the file name in the folder on show, or -1 when it does not open.
-long long size_of(FatFs* fs, const std::string& name) {
-    FIL file;
-    if (!fs->OpenFile(name, file, FA_READ)) return -1;
-    const long long size = fs->GetFileSize(file);
-    fs->CloseFile(file);
-    return size;
-}
-
 // The text as the progress window's message line is to show it: shortened
 // in the middle when it is wider than the window leaves room for, so that
 // the start (what is done) and the end (the file's own name) stay in view,
@@ -64,12 +56,18 @@ wxString fitted_message(wxProgressDialog* window, const wxString& text) {
     return wxControl::EscapeMnemonics(wxControl::Ellipsize(text, dc, wxELLIPSIZE_MIDDLE, room, wxELLIPSIZE_FLAGS_NONE));
 }
 
-std::string floppy_root(int n) { return "/" + U64ToStr(static_cast<unsigned long long>(n), 10); }
-
-// The floppy name of a PC file: its own name in the floppy's code page.
-// False when it has none.
-bool floppy_name_of(const std::string& pc_path, std::string& name) {
-    return host::utf8_to_cp932(host::pc_file_name(pc_path), name) && !name.empty();
+// The summary's list of a file's outcome. A file whose name no floppy can
+// hold has failed.
+int status_of(SpreadOutcome outcome) {
+    switch (outcome) {
+    case SpreadOutcome::succeeded: return BULK_COPY_SUCCEEDED;
+    case SpreadOutcome::too_large: return BULK_COPY_TOO_LARGE;
+    case SpreadOutcome::exists: return BULK_COPY_EXISTS;
+    case SpreadOutcome::cancelled: return BULK_COPY_CANCELLED;
+    case SpreadOutcome::failed:
+    case SpreadOutcome::name_refused: break;
+    }
+    return BULK_COPY_FAILED;
 }
 
 }  // namespace
@@ -180,10 +178,11 @@ void DlgBulkCopy::OnAdd(wxCommandEvent& event) {
     wxString refused;
     for (const wxString& chosen : paths) {
         const std::string path = pc_from_wx(chosen);
-        // The file's name becomes a floppy name: one with no form in the
-        // floppy's code page cannot be copied, and the user is told which.
+        // The file's name becomes a floppy name: one that no floppy can hold
+        // (no form in the floppy's code page, a character a floppy name may
+        // not hold) cannot be copied, and the user is told which.
         std::string name;
-        if (!floppy_name_of(path, name)) {
+        if (!spread_name(path, name)) {
             refused += "\n" + chosen;
             continue;
         }
@@ -193,8 +192,7 @@ void DlgBulkCopy::OnAdd(wxCommandEvent& event) {
     }
     RefreshList();
     if (!refused.empty())
-        wxMessageBox("These files cannot be added: their names cannot be written in the flash drive's character "
-                     "set" + refused,
+        wxMessageBox("These files cannot be added: no floppy can hold their names" + refused,
                      "Error", wxOK | wxICON_ERROR, this);
 }
 
@@ -247,77 +245,40 @@ bool DlgBulkCopy::ShowProgress(int value, const wxString& message, bool same_fil
 }
 
 void DlgBulkCopy::DoBulkCopy() {
-    const int start = SpinCtrl1->GetValue();
-    const int count = fs->CountEntries();
-    int cur = start;
-    if (!fs->ChangeDirectory(floppy_root(start))) {
+    std::vector<std::string> paths;
+    for (const BulkCopyItem& item : items) paths.push_back(item.path);
+    // The progress window is app-modal: the check box cannot change while
+    // the run goes on.
+    const bool overwrite = CheckBox1->GetValue();
+    bool cancelled = false;
+    wxString message;  // the progress line of the file being tried
+    // Once the run is under way, a file it has not reached has no outcome of
+    // this run; until then (a start floppy out of reach) every file keeps its
+    // own.
+    bool begun = false;
+    auto begin = [&] {
+        if (begun) return;
+        begun = true;
+        for (BulkCopyItem& item : items) item.status = BULK_COPY_CANCELLED;
+    };
+    SpreadCallbacks callbacks;
+    callbacks.trying = [&](size_t index, int, bool retry) {
+        begin();
+        if (!retry)
+            message = fitted_message(progress, wxString::Format("Copying file %s", wx_from_pc(items[index].path)));
+        if (!ShowProgress(static_cast<int>(index) + 1, message, retry)) cancelled = true;
+    };
+    callbacks.stop = [&] { return cancelled; };
+    callbacks.placed = [&](size_t index, const SpreadResult& result) {
+        begin();
+        items[index].status = status_of(result.outcome);
+    };
+    if (!spread_files(*fs, paths, SpinCtrl1->GetValue(), overwrite, callbacks)) {
         // The box comes once the progress window has gone.
         progress->Destroy();
         progress = nullptr;
         wxMessageBox("Could not change directory", "Error", wxICON_ERROR, this);
         return;
-    }
-    // Until the run reaches a file, it has no outcome of this run.
-    for (BulkCopyItem& item : items) item.status = BULK_COPY_CANCELLED;
-
-    bool cancelled = false;
-    for (size_t i = 0; i < items.size() && !cancelled; ++i) {
-        BulkCopyItem& item = items[i];
-        // The name is the PC file's own, as the floppy writes it; the list
-        // holds only files whose names have that form.
-        std::string name;
-        if (!floppy_name_of(item.path, name)) {
-            item.status = BULK_COPY_FAILED;
-            continue;
-        }
-        const wxString message = fitted_message(progress, wxString::Format("Copying file %s", wx_from_pc(item.path)));
-        bool same_file = false;
-        for (;;) {
-            if (!ShowProgress(static_cast<int>(i) + 1, message, same_file)) {
-                cancelled = true;
-                break;
-            }
-            same_file = true;
-            const bool overwrite = CheckBox1->GetValue();
-            // Whether the floppy held the name before this attempt: an entry
-            // that lay there (a folder too, which the copy cannot replace) is
-            // removed only when the attempt had replaced it.
-            const bool existed = fs->CheckFileExists(name) || fs->IsDirectory(name);
-            // A file that may be replaced: its size tells afterwards whether
-            // the failed attempt had emptied or rewritten it.
-            const long long old_size = existed && overwrite ? size_of(fs, name) : -1;
-            if (fs->CopyFileToFloppy(item.path, name, overwrite)) {
-                item.status = BULK_COPY_SUCCEEDED;
-                if (cur != start) {
-                    cur = start;
-                    fs->ChangeDirectory(floppy_root(start));
-                }
-                break;
-            }
-            const int code = fs->GetLastErrorCode();
-            if (code == ERR_FILE_TOO_LARGE) {
-                item.status = BULK_COPY_TOO_LARGE;
-                break;
-            }
-            if (code == ERR_TARGET_EXISTS) {
-                item.status = BULK_COPY_EXISTS;
-                break;
-            }
-            // No room, or another failure: nothing of the attempt stays. What
-            // lay there before stays unless the attempt had replaced it. A
-            // copy refused before it made its file has left nothing.
-            const bool replaced = old_size >= 0 && size_of(fs, name) != old_size;
-            if ((!existed || replaced) && fs->CheckFileExists(name)) fs->Delete(name);
-            if (cur < count - 1) {
-                ++cur;
-                fs->ChangeDirectory(floppy_root(cur));
-                continue;
-            }
-            item.status = BULK_COPY_FAILED;
-            cur = start;
-            fs->ChangeDirectory(floppy_root(start));
-            break;
-        }
     }
     progress->Destroy();
     progress = nullptr;

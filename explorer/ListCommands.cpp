@@ -274,7 +274,11 @@ void wxListBrowser::OnEndLabelEdit(wxListEvent& event) {
     }
     std::string in_floppy = fs->GetInFloppyPath();
     if (!fs->Rename(entry.name, in_floppy + "/" + label)) {
-        error_box("Could not rename file", this);  // the row keeps the typed text
+        // The row keeps the entry's own name: a name left on it that the
+        // entry does not have would show two rows alike, and a command on
+        // the row would act on an entry the user did not mean.
+        event.Veto();
+        error_box("Could not rename file", this);
         return;
     }
     // The list is read anew once the toolkit has finished with the edit: it
@@ -384,17 +388,19 @@ void wxListBrowser::OnContextMenu(wxContextMenuEvent& event) {
     const MenuClick::Turn turn(context_click, this);
     if (!turn.Mine()) return;
     // A menu key gives no position: the menu is then about the selection,
-    // and its row is the focused one.
+    // and its row is the focused one when that is selected, else the first
+    // selected one. A focused row that is not selected is not acted on.
     long row;
-    bool on_item;
     if (event.GetPosition() == wxDefaultPosition) {
-        on_item = GetSelectedItemCount() > 0;
         row = GetNextItem(-1, wxLIST_NEXT_ALL, wxLIST_STATE_FOCUSED);
+        if (row != -1 && GetItemState(row, wxLIST_STATE_SELECTED) == 0) row = -1;
         if (row == -1) row = GetNextItem(-1, wxLIST_NEXT_ALL, wxLIST_STATE_SELECTED);
     } else {
         row = list_row_at(this, event.GetPosition());
-        on_item = row != -1;
     }
+    // The menu acts on selected rows only (a right click selects its row
+    // first): with none, the background's menu, which has no floppy command.
+    const bool on_item = row != -1 && GetItemState(row, wxLIST_STATE_SELECTED) != 0;
     wxMenu* menu = on_item ? MakeItemMenu() : MakeBackgroundMenu();
     if (!menu) {
         event.Skip();

@@ -207,6 +207,14 @@ Quorin_explorerFrame::Quorin_explorerFrame(wxWindow* parent, wxWindowID id) {
     SetToolBar(ToolBar1);
 
     SetSizer(FlexGridSizer1);
+    // The window opens wide enough for the tool bar to show every tool: at
+    // this toolkit's font the labels take more than the width given above,
+    // and the bar would hide the last ones in a drop-down. (Narrower, it
+    // would also be laid out once at no width at all under a window manager,
+    // with the toolkit's complaints on the console.)
+    wxSize client = GetClientSize();
+    client.IncTo(wxSize(ToolBar1->GetBestSize().GetWidth(), 0));
+    SetClientSize(client);
     Layout();
     Centre(wxBOTH);
     // The tree pane starts 10 pixels wide and keeps its width (sash gravity

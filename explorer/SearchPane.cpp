@@ -69,7 +69,6 @@ void Quorin_explorerFrame::OnSearchResultRightClick(wxListEvent& event) { event.
 void Quorin_explorerFrame::OnSearchResultContextMenu(wxContextMenuEvent& event) {
     const MenuClick::Turn turn(search_click, this);
     if (!turn.Mine()) return;
-    if (!DriveTest()) return;
     // The menu is about the match the click lands on. Straight after the rows
     // are built anew the list has no current row, and the toolkit then
     // selects nothing for a right click: the row is selected here. A menu key
@@ -80,8 +79,10 @@ void Quorin_explorerFrame::OnSearchResultContextMenu(wxContextMenuEvent& event) 
     } else {
         row = list_row_at(ListCtrl1, event.GetPosition());
     }
-    // Beside the rows the click points at no match: no menu.
+    // Beside the rows the click points at no match: no menu, and nothing
+    // said, with or without a drive.
     if (row < 0 || static_cast<size_t>(row) >= search_results.size()) return;
+    if (!DriveTest()) return;
     const long marks = wxLIST_STATE_SELECTED | wxLIST_STATE_FOCUSED;
     ListCtrl1->SetItemState(row, marks, marks);
     wxMenu menu;

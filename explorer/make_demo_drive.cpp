@@ -104,6 +104,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     const std::string letter(argv[1], 1);
+    SeedSerialNumbers();
     FatFs fs;
     if (!fs.OpenDisk(letter)) {
         std::fprintf(stderr, "make_demo_drive: cannot open drive %s\n", letter.c_str());

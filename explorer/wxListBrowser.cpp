@@ -10,6 +10,7 @@
 #include <wx/msgdlg.h>
 #include <wx/stdpaths.h>
 
+#include <atomic>
 #include <cstdio>
 #include <utility>
 
@@ -49,7 +50,20 @@ void add_icon(wxImageList* list, const char* file) {
     list->Add(wxBitmap(image));
 }
 
+// Fills still to find no thread to be had (the test seam).
+std::atomic<int> g_refused_fill_threads{0};
+
+// Takes one refusal of the test seam, if any is left.
+bool thread_refused() {
+    int left = g_refused_fill_threads.load();
+    while (left > 0)
+        if (g_refused_fill_threads.compare_exchange_weak(left, left - 1)) return true;
+    return false;
+}
+
 }  // namespace
+
+void refuse_list_fill_threads(int count) { g_refused_fill_threads = count; }
 
 wxImageList* make_entry_icons(int size) {
     wxImageList* list = new wxImageList(size, size, true, 1);
@@ -105,7 +119,14 @@ void wxListBrowser::NotifySync(std::string path) {
     sync_obj->Sync();
 }
 
+void wxListBrowser::CancelEdit() {
+    // The toolkit leaves an open edit box where it was while the rows under
+    // it change or go; it is ended as Escape ends it, renaming nothing.
+    if (GetEditControl()) EndEditLabel(true);
+}
+
 void wxListBrowser::SetViewMode(int mode) {
+    CancelEdit();
     DeleteAllColumns();
     if (mode == 0) {
         // The toolkit's list control always keeps one view flag: setting the
@@ -158,6 +179,7 @@ bool wxListBrowser::ShowFolder(const std::string* path) {
     // to read: the closed drive's table must not show up again.
     if (!fs || !fs->IsOpen()) return false;
     fs->ChangeDirectory(current_path);
+    CancelEdit();
     ClearAll();
     if (!path || !fs->ReadDirectory(*path, listing, true)) {
         listing.clear();
@@ -189,6 +211,7 @@ bool wxListBrowser::RestorePlace(bool stop) {
 
 void wxListBrowser::Reset() {
     StopListFill();
+    CancelEdit();
     DeleteAllItems();
     listing.clear();
     current_path = "/";
@@ -215,7 +238,8 @@ void wxListBrowser::StartListFill() {
         fill_queue->rows.clear();
     }
     fill_thread = new ThreadListFill(this, &listing, IsReportView(), fs, fill_queue, fill);
-    if (fill_thread->Create() == wxTHREAD_NO_ERROR && fill_thread->Run() == wxTHREAD_NO_ERROR) return;
+    if (!thread_refused() && fill_thread->Create() == wxTHREAD_NO_ERROR && fill_thread->Run() == wxTHREAD_NO_ERROR)
+        return;
     // No thread to be had (the process is out of threads or memory): the
     // rows are made here, on the GUI thread, rather than not at all.
     std::fprintf(stderr, "Could not start the list fill; the rows are made without it\n");

@@ -100,6 +100,11 @@ private:
     unsigned fill;                          // this fill's number
 };
 
+// Test seam: the next count fills find no thread to be had, as when the
+// process is out of threads, and make their rows without one. Only tests
+// call it.
+void refuse_list_fill_threads(int count);
+
 class wxListBrowser : public wxListCtrl {
 public:
     // Popup command identifiers, drawn from the toolkit's counter at start-up.
@@ -198,6 +203,9 @@ private:
     friend class ThreadListFill;
     friend class ExplorerFixture;
 
+    // Ends an open label edit as Escape does: before the rows it lies over
+    // are read anew or shown in another view.
+    void CancelEdit();
     // Takes every queued row of the current fill into the control, in order.
     void TakeRows();
     // Starts the fill of listing.

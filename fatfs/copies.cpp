@@ -68,21 +68,11 @@ bool FatFs::CopyFileToFloppy(std::string pc_file, std::string dest, bool overwri
     bool resolved = false;
     bool copied = in_floppy(dest, [&](const std::string&) {
         resolved = true;
-        // The PC file's own name, as the floppy names its entry.
-        std::string name;
-        if (!host::utf8_to_cp932(host::pc_file_name(pc_file), name) || name.empty()) {
-            last_error_string =
-                "Could not create a file. Make sure that a file with the same file name does not exist: " +
-                GetInFloppyPath();
-            last_error_code = FR_INVALID_NAME;
+        // The entry looked for is the one written: dest, whatever the PC
+        // file is called.
+        if (!overwrite && CheckFileExists(GetPath())) {
+            last_error_code = ERR_TARGET_EXISTS;
             return false;
-        }
-        if (!overwrite) {
-            // The entry with the PC file's name in the destination's folder.
-            if (CheckFileExists("../" + name)) {
-                last_error_code = ERR_TARGET_EXISTS;
-                return false;
-            }
         }
         PcFile source{std::fopen(pc_file.c_str(), "rb")};
         const int open_errno = errno;

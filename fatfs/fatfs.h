@@ -94,10 +94,13 @@ public:
     // that replaces a file in those and the old file's clusters. Else the
     // copy is refused with ERR_NO_SPACE before anything on the floppy
     // changes.
-    // pc_file is a PC path, the host's own bytes, opened as it is; dest is a
-    // flash-drive path. The PC file's own name (after its last "/") names the
-    // floppy entry in code page 932: a name with no form there is refused
-    // (FR_INVALID_NAME, with the create-failure text).
+    // pc_file is a PC path, the host's own bytes, opened as it is. dest is the
+    // flash-drive path of the file written, its name included; the PC file's
+    // own name plays no part (a caller that keeps it puts it, in code page
+    // 932, at the end of dest). Without overwrite, a file at dest fails the
+    // copy with ERR_TARGET_EXISTS (no text) before the PC file is opened. A
+    // name the floppy cannot hold fails with the module's FR_INVALID_NAME and
+    // the create-failure text.
     bool CopyFileToFloppy(std::string pc_file, std::string dest, bool overwrite);
     bool CopyFileInternal(std::string src, std::string dst, bool overwrite);
     // Copies folder src, and every folder below it however deep, to dst,

@@ -8,6 +8,7 @@
 #include <wx/thread.h>
 
 #include <cstdint>
+#include <string>
 
 #include "DlgWaiting.h"
 #include "GuiThread.h"
@@ -15,6 +16,13 @@
 #include "zonemap.h"
 
 namespace {
+
+// The second line of the box for a drive that cannot hold the floppies asked for.
+std::string how_many_fit(unsigned fit) {
+    if (fit == 0) return "No floppy of this size fits on this flash drive";
+    if (fit == 1) return "At most 1 floppy of this size fits on this flash drive";
+    return "At most " + std::to_string(fit) + " floppies of this size fit on this flash drive";
+}
 
 class WorkerThread : public wxThread {
 public:
@@ -26,13 +34,16 @@ public:
 protected:
     // Partitions, formats, hands the outcome to the GUI thread; returns 0.
     virtual ExitCode Entry() {
-        const char* text = "Finished partitioning and formatting the flash drive";
+        std::string text = "Finished partitioning and formatting the flash drive";
         const char* caption = "Success";
         long style = wxOK | wxICON_INFORMATION;
         if (!drive->CreateTable(static_cast<unsigned int>(count), static_cast<unsigned long long>(floppy_bytes))) {
             text = "Could not partition the flash drive";
             caption = "Error";
             style = wxOK | wxICON_ERROR;
+            // Too many floppies for the drive: say how many would do.
+            const unsigned fit = drive->FloppiesThatFit(floppy_bytes);
+            if (static_cast<unsigned>(count) > fit) text += "\n" + how_many_fit(fit);
         } else if (!drive->FormatAll(quick)) {
             text = "Could not format the partitions";
             caption = "Error";

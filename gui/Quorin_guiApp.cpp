@@ -3,16 +3,14 @@
 
 #include <wx/image.h>
 
-#include <cstdlib>
-#include <ctime>
-
 #include "Quorin_guiFrame.h"
+#include "zonemap.h"
 
 IMPLEMENT_APP(Quorin_guiApp);
 
 bool Quorin_guiApp::OnInit() {
     // Volume serial numbers are drawn with rand while formatting.
-    std::srand(static_cast<unsigned>(std::time(nullptr)));
+    SeedSerialNumbers();
     wxInitAllImageHandlers();
     Quorin_guiFrame* Frame = new Quorin_guiFrame(0, -1);
     Frame->Show();

@@ -8,9 +8,14 @@
 // size whatever the drive's sector size. The two 8-inch templates are not
 // used: their 128-byte sectors cannot hold the 512-byte boot sector without
 // it running over the first FAT.
+#include <unistd.h>
+
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <exception>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -38,6 +43,23 @@ const BootSectorTemplate* template_for(unsigned long long size) {
 }
 
 }  // namespace
+
+void SeedSerialNumbers() {
+    // The time alone gives two programs started in the same second the same
+    // serials: the clock's nanoseconds, the process and the system's own
+    // randomness go into the seed as well.
+    const auto now = std::chrono::system_clock::now().time_since_epoch();
+    const unsigned long long ns =
+        static_cast<unsigned long long>(std::chrono::duration_cast<std::chrono::nanoseconds>(now).count());
+    unsigned seed = static_cast<unsigned>(ns ^ (ns >> 32)) ^ (static_cast<unsigned>(getpid()) << 16);
+    try {
+        std::random_device system;
+        seed ^= system();
+    } catch (const std::exception&) {
+        // No such source here: the clock and the process remain.
+    }
+    std::srand(seed);
+}
 
 bool MyPartitionTable::FormatPartition(int index, bool quick, std::string label) {
     // True when the boot sector, the last structure, was written. False, with

@@ -1,5 +1,6 @@
 // The drive object: the table in memory, its layout and the byte-addressed
 // transfers.
+#include <algorithm>
 #include <cstring>
 #include <new>
 
@@ -17,6 +18,9 @@ unsigned long long gap_for(unsigned long long floppy_bytes) {
     if (floppy_bytes >= 737280 && floppy_bytes <= 737791) return kGap720;
     return kGapOther;
 }
+
+// Sectors of s bytes that the table keeps at the end of the drive.
+unsigned long long table_reserve(unsigned long long s) { return bytes_to_sect(sizeof(PartitionTableBlock), s) + 1; }
 
 }  // namespace
 
@@ -72,6 +76,21 @@ bool MyPartitionTable::DiskWrite(unsigned long long offset, const void* buffer, 
     return disk->Write(buffer, count) == 0;
 }
 
+unsigned int MyPartitionTable::FloppiesThatFit(unsigned long long floppy_bytes) {
+    unsigned long long s = GetDiskGeometry()->bytes_per_sector;
+    if (s == 0) return 0;
+    unsigned long long floppy = floppy_bytes / s;
+    unsigned long long stride = floppy + gap_for(floppy_bytes) / s;
+    unsigned long long size = GetDiskSize();
+    unsigned long long reserve = table_reserve(s);
+    // Every slot, gap included, must end at or before the table; the start
+    // and size of each slot must also fit the 32-bit fields.
+    if (floppy > UINT32_MAX || size < reserve) return 0;
+    unsigned long long fit = (size - reserve) / stride;
+    fit = std::min(fit, UINT32_MAX / stride + 1);
+    return static_cast<unsigned int>(std::min<unsigned long long>(fit, MAX_PARTITION_ENTRIES));
+}
+
 bool MyPartitionTable::CreateTable(unsigned int count, unsigned long long floppy_bytes) {
     if (count > MAX_PARTITION_ENTRIES) return false;
     unsigned int s = GetDiskGeometry()->bytes_per_sector;
@@ -85,13 +104,8 @@ bool MyPartitionTable::CreateTable(unsigned int count, unsigned long long floppy
 
     unsigned long long floppy = floppy_bytes / s;
     unsigned long long stride = floppy + gap_for(floppy_bytes) / s;
-    unsigned long long reserve = bytes_to_sect(sizeof(PartitionTableBlock), s) + 1;
-    // Every slot, gap included, must end at or before the table; the start
-    // and size of each slot must also fit the 32-bit fields.
-    unsigned long long needed = count * stride + reserve;
-    if (needed > GetDiskSize() || floppy > UINT32_MAX || (count > 0 && (count - 1) * stride > UINT32_MAX))
+    if (floppy > UINT32_MAX || table_reserve(s) > GetDiskSize() || count > FloppiesThatFit(floppy_bytes))
         return false;
-
     for (unsigned int i = 0; i < count; ++i) {
         table.entries[i].start_sector = static_cast<uint32_t>(i * stride);
         table.entries[i].sector_count = static_cast<uint32_t>(floppy);

@@ -80,6 +80,9 @@ public:
     bool DiskWrite(unsigned long long offset, const void* buffer, unsigned int count);
     // Lays out a table for count floppies of floppy_bytes each and writes it.
     bool CreateTable(unsigned int count, unsigned long long floppy_bytes);
+    // The most floppies of floppy_bytes each that CreateTable lays out on
+    // the open drive: at most 1024; 0 when not even one fits.
+    unsigned int FloppiesThatFit(unsigned long long floppy_bytes);
     DiskIO* get_diskio();
 
     // Formats floppy index as FAT12 with the given volume label.
@@ -100,6 +103,11 @@ protected:
     HANDLE volume_handle;       // the dismounted volume, held while open
     char drive_letter;          // letter of the last successful OpenDisk; 0 at first
 };
+
+// Seeds the C runtime's generator, from which formatting draws each
+// floppy's volume serial number. Every program that formats calls it once
+// at start; programs started in the same second get different serials.
+void SeedSerialNumbers();
 
 // Appends the letters D..Z of removable drives whose volume opens for
 // reading and writing.

@@ -494,7 +494,7 @@ FRESULT find_room(Lookup& lk, bool stretch, DWORD& start, bool& past_end, DWORD&
 
 FRESULT dir_register(Lookup& lk) {
     Name& nm = lk.name;
-    if (nm.flags & NS_DOT) return FR_INVALID_NAME;
+    if (!name_creatable(nm)) return FR_INVALID_NAME;
     FRESULT res;
     if (nm.flags & NS_LOSS) {
         res = pick_numeric_tail(lk);
@@ -704,7 +704,7 @@ FRESULT f_newentry(const TCHAR* path, DWORD* nclst) {
     Lookup& lk = call.lk;
     if (res == FR_OK) return lk.origin ? FR_INVALID_NAME : FR_EXIST;
     if (res != FR_NO_FILE) return res;
-    if (lk.name.flags & NS_DOT) return FR_INVALID_NAME;
+    if (!name_creatable(lk.name)) return FR_INVALID_NAME;
     DWORD start, grow;
     bool past_end;
     res = find_room(lk, false, start, past_end, grow);
@@ -719,6 +719,7 @@ FRESULT f_mkdir(const TCHAR* path) {
     Lookup& lk = call.lk;
     if (res == FR_OK) return FR_EXIST;
     if (res != FR_NO_FILE) return res;
+    if (!name_creatable(lk.name)) return FR_INVALID_NAME;
     DWORD tm = get_fattime();
     DWORD dcl;
     res = create_chain(fs, 0, dcl);
@@ -795,7 +796,7 @@ FRESULT f_rename(const TCHAR* path_old, const TCHAR* path_new) {
     } else if (res != FR_NO_FILE) {
         return res;
     }
-    if (lk.name.flags & NS_DOT) return FR_INVALID_NAME;
+    if (!name_creatable(lk.name)) return FR_INVALID_NAME;
 
     bool is_dir = (saved[DIR_Attr] & AM_DIR) != 0;
     DWORD moved = entry_cluster(saved);

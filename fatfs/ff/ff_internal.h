@@ -134,6 +134,7 @@ constexpr BYTE NS_BODY = NTRES_BODY_LOWER;  // no long name; the name part is lo
 constexpr BYTE NS_EXT = NTRES_EXT_LOWER;    // no long name; the extension is lower case
 constexpr BYTE NS_DOT = 0x20;   // "." or ".."
 constexpr BYTE NS_RAW = 0x40;   // holds a byte that forms no character: names a short name only
+constexpr BYTE NS_UNFIT = 0x80; // a pair without a character ends in a byte no short name may hold
 
 // A byte of a name that forms no character of code page 932 (a lead byte
 // without a valid second byte, a pair the code page leaves empty, a single
@@ -166,8 +167,14 @@ struct LfnBuffer {
 // Bytes that form no character of code page 932 are kept as they are
 // (raw_unit): such a name is a short name spelled exactly (NS_RAW, matching
 // short names only, created without a long name), and one that would need a
-// long name or lose a character is FR_INVALID_NAME.
+// long name or lose a character is FR_INVALID_NAME. A pair without a
+// character whose second byte no short name may hold (a lower-case letter,
+// "[", "\\", "]", "|") gives NS_UNFIT: such a name finds an entry that
+// exists, but no entry is made under it (name_creatable).
 FRESULT create_name(Name& name, const TCHAR** path);
+// Whether an entry may be made under a name create_name gave: not "." or
+// "..", nor a name with NS_UNFIT.
+inline bool name_creatable(const Name& name) { return !(name.flags & (NS_DOT | NS_UNFIT)); }
 // Code page 932 lead byte / trail byte of a double-byte character.
 inline bool is_lead(BYTE c) { return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC); }
 inline bool is_trail(BYTE c) { return (c >= 0x40 && c <= 0x7E) || (c >= 0x80 && c <= 0xFC); }

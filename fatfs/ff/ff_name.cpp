@@ -1,6 +1,7 @@
 // Names: code page 932 and UTF-16, short names with their case rules and
 // numeric tails, and the checks on names read from the disk.
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -84,6 +85,12 @@ bool short_name_only_forbidden(WORD c) {
     return c == '+' || c == ',' || c == ';' || c == '=' || c == '[' || c == ']';
 }
 
+// Bytes a short name may not hold: control characters, those a long name
+// may not hold either, those only a long name may, and lower-case letters.
+bool short_name_refuses(BYTE c) {
+    return c < 0x20 || std::strchr("\"*+,/:;<=>?[\\]|", c) != nullptr || (c >= 'a' && c <= 'z');
+}
+
 }  // namespace
 
 WCHAR oem_to_uni(WORD oem) { return table().to_uni[oem]; }
@@ -123,7 +130,8 @@ FRESULT create_name(Name& nm, const TCHAR** path) {
     WORD codes[FF_MAX_LFN + 1];
     UINT len = 0;
     UINT i = 0;
-    bool raw = false;  // the name holds a byte that forms no character
+    bool raw = false;    // the name holds a byte that forms no character
+    bool unfit = false;  // such a pair ends in a byte no short name may hold
     while (p[i] != 0 && p[i] != '/') {
         if (len >= FF_MAX_LFN) return FR_INVALID_NAME;
         BYTE c = p[i++];
@@ -143,6 +151,9 @@ FRESULT create_name(Name& nm, const TCHAR** path) {
                 w = raw_unit(c);
                 code = c;
                 raw = true;
+                // The second byte goes into the short name as it is, and
+                // nothing there may stand for "|" or a lower-case letter.
+                if (short_name_refuses(c)) unfit = true;
             } else {
                 ++i;
             }
@@ -260,6 +271,7 @@ FRESULT create_name(Name& nm, const TCHAR** path) {
         if (ext_case & 1) cf |= NS_EXT;
     }
     if (raw) cf |= NS_RAW;
+    if (unfit) cf |= NS_UNFIT;
     nm.flags = cf;
     return FR_OK;
 }

@@ -377,13 +377,15 @@ TEST_F(BulkCopyTest, AddKeepsOneItemPerPath) {
     EXPECT_EQ((std::vector<std::string>{"0|" + a, "1|" + other_a}), s.lists[0]);
     EXPECT_EQ("other", [&] {
         std::string out;
-        fixtures::run("MTOOLS_SKIP_CHECK=1 mtype -i '" + mtools_image("E.img", 0) + "' ::A.TXT", &out);
+        fixtures::mtools("mtype -i '" + mtools_image("E.img", 0) + "' ::A.TXT", &out);
         return out;
     }());
 }
 
-// Files chosen whose names have no form in the floppies' code page, among
-// others: one box names them all, and the others are listed.
+// Files chosen whose names no floppy can hold, among others: names with no
+// form in the floppies' code page, and names with a character no floppy name
+// may hold (the yen sign is the backslash of that code page). One box names
+// them all, and the others are listed.
 TEST_F(BulkCopyTest, AddNamesTheChosenFilesItCannotAdd) {
     open_drive(2);
     DlgBulkCopy* dlg = new_dialog();
@@ -392,11 +394,12 @@ TEST_F(BulkCopyTest, AddNamesTheChosenFilesItCannotAdd) {
     for (int i = 0; i < 23; ++i) added.push_back(sized_file("chosen/F" + std::to_string(10 + i) + ".TXT", 10));
     for (const char* name : {"日本語のメモ.txt", "写真.jpg"}) added.push_back(sized_file(std::string("chosen/") + name, 10));
     for (size_t i = 0; i < 4; ++i) refused.push_back(sized_file(std::string("chosen/") + western_files()[i].pc, 10));
+    for (const char* name : {"a\\b.txt", "a:b.txt", "q?.txt", "s*.txt", "p|q.txt", "y\xc2\xa5" "en.txt"})
+        refused.push_back(sized_file(std::string("chosen/") + name, 10));
     const size_t chosen = added.size() + refused.size();
-    ASSERT_EQ(29u, chosen);
+    ASSERT_EQ(35u, chosen);
     // The box lists the refused files in the order the chooser gives them.
-    const std::string first_line =
-        "These files cannot be added: their names cannot be written in the flash drive's character set";
+    const std::string first_line = "These files cannot be added: no floppy can hold their names";
     std::vector<std::string> box_lines;
     wxTEST_DIALOG(click(dlg->Button1),
                   ExpectFilesDialog(wxString::FromUTF8(folder.file("chosen")), chosen, dlg, "Copy files to floppy"),
@@ -565,7 +568,7 @@ TEST_F(BulkCopyTest, UnreadablePcFileLeavesTheFloppyFile) {
     EXPECT_EQ(std::vector<std::string>{"0|" + folder.file("gone/KEEP.TXT")}, s.lists[1]);
     EXPECT_EQ(std::vector<std::string>{"0|" + folder.file("NEXT.TXT")}, s.lists[0]);
     std::string out;
-    fixtures::run("MTOOLS_SKIP_CHECK=1 mtype -i '" + mtools_image("E.img", 0) + "' ::KEEP.TXT", &out);
+    fixtures::mtools("mtype -i '" + mtools_image("E.img", 0) + "' ::KEEP.TXT", &out);
     EXPECT_EQ("floppy's own", out);
     // A replacement that fits nowhere leaves the file it would have replaced.
     fill_floppy(1, 2048);
@@ -575,7 +578,7 @@ TEST_F(BulkCopyTest, UnreadablePcFileLeavesTheFloppyFile) {
     expect_first_fit(dlg, {{"KEEP.TXT", kFloppy144}}, before, 0, true);
     EXPECT_EQ(BULK_COPY_FAILED, dlg->items[0].status);
     out.clear();
-    fixtures::run("MTOOLS_SKIP_CHECK=1 mtype -i '" + mtools_image("E.img", 0) + "' ::KEEP.TXT", &out);
+    fixtures::mtools("mtype -i '" + mtools_image("E.img", 0) + "' ::KEEP.TXT", &out);
     EXPECT_EQ("floppy's own", out);
 }
 

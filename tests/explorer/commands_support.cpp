@@ -82,17 +82,14 @@ void CommandsFixture::put(int floppy, const std::string& path, const std::string
 std::string CommandsFixture::read_back(int floppy, const std::string& path, const std::string& image) {
     std::string target = folder.file("read_back.tmp");
     std::remove(target.c_str());
-    int rc = fixtures::run("MTOOLS_SKIP_CHECK=1 mcopy -n -i '" + mtools_image(image, floppy) + "' '::/" + path +
-                           "' '" + target + "'");
+    int rc = fixtures::mtools("mcopy -n -i '" + mtools_image(image, floppy) + "' '::/" + path + "' '" + target + "'");
     if (rc != 0) return "<missing>";
     return pc_content(target);
 }
 
 Lines CommandsFixture::floppy_names(int floppy, const std::string& folder_path, const std::string& image) {
     std::string out;
-    fixtures::run("MTOOLS_SKIP_CHECK=1 LC_ALL=C.UTF-8 mdir -a -b -i '" + mtools_image(image, floppy) + "' '::/" +
-                      folder_path + "'",
-                  &out);
+    fixtures::mtools("mdir -a -b -i '" + mtools_image(image, floppy) + "' '::/" + folder_path + "'", &out);
     Lines names;
     std::istringstream lines(out);
     for (std::string line; std::getline(lines, line);) {
@@ -272,4 +269,11 @@ void right_click(wxWindow* window, wxPoint at, MenuSpy&) {
     // What the handling left queued for later runs too.
     pump_events(std::chrono::milliseconds(0));
     set_double_click_time(double_click_time);
+}
+
+void menu_key(wxWindow* window, MenuSpy&) {
+    ContextMenuRequests requests(window);
+    EXPECT_EQ(0, fixtures::run("xdotool key Menu"));
+    EXPECT_TRUE(pump_until([&] { return requests.count > 0; })) << "the menu key did not reach the window";
+    pump_events(std::chrono::milliseconds(0));
 }

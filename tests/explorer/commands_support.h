@@ -110,3 +110,7 @@ private:
 // has handled the click's context-menu request: a menu it opened, which the
 // spy catches, has come and gone by then.
 void right_click(wxWindow* window, wxPoint at, MenuSpy& spy);
+// Presses the menu key on the window that has the keyboard, through the X
+// server, and lets the events run until the window has handled its
+// context-menu request, as right_click does.
+void menu_key(wxWindow* window, MenuSpy& spy);

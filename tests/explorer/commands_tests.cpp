@@ -577,23 +577,28 @@ TEST_F(Commands, RenamingByTheLabel) {
     browser()->EndEditLabel(true);
 }
 
-// Each way a user ends a label edit: a.txt of a, b.txt and c.txt gets zzz.txt
-// typed over its name. Whatever the edit's end does to the selection and the
-// focus, the entry renamed is the one edited, and the list is read again
-// once the toolkit has finished with the edit.
+// Each way a user ends a label edit: one of a.txt, b.txt and c.txt gets
+// zzz.txt typed over its name. Whatever the edit's end does to the selection
+// and the focus, the entry renamed is the one edited, and the list is read
+// again once the toolkit has finished with the edit.
 TEST_F(Commands, ARenameEndedAnyWayRenamesTheEditedEntryAndReadsTheListAgain) {
     enum class End { enter, escape, other_row, path_box, empty_space };
     struct Case {
         const char* how;
+        const char* edited;
         End end;
         bool renamed;
     };
     const Case cases[] = {
-        {"Enter", End::enter, true},
-        {"Escape cancels the edit", End::escape, false},
-        {"a click on the row of c.txt, which moves the selection there", End::other_row, true},
-        {"a click on the path box, which takes the focus", End::path_box, true},
-        {"a click in the list where no row lies", End::empty_space, true},
+        {"Enter", "a.txt", End::enter, true},
+        {"Escape cancels the edit", "a.txt", End::escape, false},
+        // A plain click ends the edit before the selection moves; a Ctrl+click
+        // adds its row to the selection first, so that the first selected row
+        // is another than the edited one when the edit ends.
+        {"a Ctrl+click on the row of a.txt, which joins the selection before the edit ends", "c.txt",
+         End::other_row, true},
+        {"a click on the path box, which takes the focus", "a.txt", End::path_box, true},
+        {"a click in the list where no row lies", "a.txt", End::empty_space, true},
     };
     prepare("E.img", 5, kFloppy720);
     for (int n = 0; n < 5; ++n)
@@ -606,23 +611,29 @@ TEST_F(Commands, ARenameEndedAnyWayRenamesTheEditedEntryAndReadsTheListAgain) {
         const int n = floppy++;
         go("/" + std::to_string(n));
         ASSERT_EQ((Lines{"a.txt", "b.txt", "c.txt"}), row_names());
-        select_names({"a.txt"});
+        select_names({c.edited});
         start_edit("zzz.txt");
         mark_rows();
         switch (c.end) {
         case End::enter: x_input("key Return"); break;
         case End::escape: x_input("key Escape"); break;
-        case End::other_row: left_click(browser(), row_point(2)); break;
+        case End::other_row: left_click(browser(), row_point(0), "ctrl"); break;
         case End::path_box: left_click(path_box(), wxPoint(path_box()->GetClientSize().x / 2, 5)); break;
         case End::empty_space: left_click(browser(), empty_space()); break;
         }
         edit_ended();
         if (c.renamed) {
             reread();
-            EXPECT_EQ((Lines{"b.txt", "c.txt", "zzz.txt"}), floppy_names(n, ""));
-            EXPECT_EQ("content of a.txt", read_back(n, "zzz.txt"));
-            EXPECT_EQ("content of c.txt", read_back(n, "c.txt"));
-            EXPECT_EQ((Lines{"b.txt", "c.txt", "zzz.txt"}), row_names()) << "the list shows the folder as it is now";
+            // The others keep their names and contents; the new name comes last.
+            Lines others;
+            for (const char* name : {"a.txt", "b.txt", "c.txt"})
+                if (std::string(name) != c.edited) others.push_back(name);
+            Lines now = others;
+            now.push_back("zzz.txt");
+            EXPECT_EQ(now, floppy_names(n, ""));
+            EXPECT_EQ(std::string("content of ") + c.edited, read_back(n, "zzz.txt"));
+            for (const std::string& name : others) EXPECT_EQ("content of " + name, read_back(n, name));
+            EXPECT_EQ(now, row_names()) << "the list shows the folder as it is now";
         } else {
             pump_events(std::chrono::milliseconds(0));
             EXPECT_TRUE(rows_marked()) << "nothing to read again";
@@ -635,6 +646,64 @@ TEST_F(Commands, ARenameEndedAnyWayRenamesTheEditedEntryAndReadsTheListAgain) {
         press('C', true);
         ASSERT_EQ(1u, clipboard().size());
         EXPECT_EQ("b.txt", clipboard()[0].name);
+    }
+}
+
+// A new name the library refuses (one in use, "..", characters no floppy
+// name may hold, one too long) leaves the row with the entry's own name, so
+// no two rows read alike and a command on the row acts on its own entry.
+TEST_F(Commands, ARefusedRenamePutsTheEntrysOwnNameBackOnItsRow) {
+    prepare("E.img", 1, kFloppy720);
+    put(0, "a.txt", "a");
+    put(0, "b.txt", "b");
+    start();
+    choose("E");
+    go("/0");
+    for (const std::string& name : {std::string("b.txt"), std::string(".."), std::string("a:b.txt"),
+                                    std::string("q*?.txt"), std::string(300, 'n')}) {
+        SCOPED_TRACE(name.substr(0, 12));
+        select_names({"a.txt"});
+        start_edit(name);
+        wxTEST_DIALOG(
+            {
+                x_input("key Return");
+                edit_ended();
+            },
+            ExpectBox(wxOK, "Could not rename file", "Error", wxICON_ERROR));
+        pump_events(std::chrono::milliseconds(0));
+        EXPECT_EQ((Lines{"a.txt", "b.txt"}), row_names());
+        EXPECT_EQ((Lines{"a.txt", "b.txt"}), floppy_names(0, ""));
+    }
+    // Delete on the row deletes its own entry.
+    select_names({"a.txt"});
+    wxTEST_DIALOG(press(WXK_DELETE), delete_question(wxYES));
+    finish_fill();
+    EXPECT_EQ((Lines{"b.txt"}), floppy_names(0, ""));
+    EXPECT_EQ("b", read_back(0, "b.txt"));
+}
+
+// A change of view, or any other reading of the list, while a rename is
+// open ends the edit as Escape does: no edit box is left over another row,
+// and nothing is renamed.
+TEST_F(Commands, AViewChangeDuringARenameEndsTheEdit) {
+    prepare("E.img", 1, kFloppy720);
+    put(0, "a.txt", "a");
+    put(0, "b.txt", "b");
+    start();
+    choose("E");
+    go("/0");
+    for (const char* view : {"Icons", "List"}) {
+        SCOPED_TRACE(view);
+        select_names({"a.txt"});
+        start_edit("zzz.txt");
+        // Through the menu bar from the keyboard, the edit keeping the focus.
+        x_input(std::string("key F10 Right Right Right Down ") + (std::string(view) == "List" ? "Down " : "") +
+                "Return");
+        edit_ended();
+        finish_fill();
+        EXPECT_EQ(std::string(view) == "List", browser()->IsReportView());
+        EXPECT_EQ((Lines{"a.txt", "b.txt"}), row_names());
+        EXPECT_EQ((Lines{"a.txt", "b.txt"}), floppy_names(0, ""));
     }
 }
 
@@ -949,6 +1018,35 @@ TEST_F(Commands, FormatFloppyWipesTheFloppyRightClickedAndGivesItsLabel) {
     spy.choose(wxListBrowser::ID_POPUP_FORMAT_FLOPPY);
     wxTEST_DIALOG(menu_key(), question("11", wxNO));
     EXPECT_EQ((Lines{"keep.txt"}), floppy_names(11, ""));
+    // A focused row that is not selected is not acted on: floppy 1 clicked,
+    // floppy 4 added and taken off again with Ctrl, which leaves it focused.
+    // The menu is then about the first selected row.
+    finish_fill();
+    left_click(browser(), row_point(1));
+    ASSERT_TRUE(pump_until([&] { return browser()->GetSelectedItemCount() == 1; }));
+    left_click(browser(), row_point(4), "ctrl");
+    ASSERT_TRUE(pump_until([&] { return browser()->GetSelectedItemCount() == 2; }));
+    // Away from the first click, so that the two are no double click.
+    left_click(browser(), row_point(4) + wxPoint(30, 0), "ctrl");
+    ASSERT_TRUE(pump_until([&] { return browser()->GetSelectedItemCount() == 1; }));
+    ASSERT_EQ(4, browser()->GetNextItem(-1, wxLIST_NEXT_ALL, wxLIST_STATE_FOCUSED));
+    focus_list();
+    spy.choose(wxListBrowser::ID_POPUP_FORMAT_FLOPPY);
+    wxTEST_DIALOG(::menu_key(browser(), spy), question("1", wxNO));
+    // With nothing selected the menu key offers no format at all: floppy 1
+    // clicked and taken off again with Ctrl, which leaves it focused.
+    finish_fill();  // the menu read the list again
+    left_click(browser(), row_point(1));
+    ASSERT_TRUE(pump_until([&] { return browser()->GetSelectedItemCount() == 1; }));
+    left_click(browser(), row_point(1) + wxPoint(30, 0), "ctrl");
+    ASSERT_TRUE(pump_until([&] { return browser()->GetSelectedItemCount() == 0; }));
+    ASSERT_TRUE(browser()->HasFocus());
+    const size_t offered = spy.menus.size();
+    spy.choose(wxListBrowser::ID_POPUP_FORMAT_FLOPPY);
+    ::menu_key(browser(), spy);
+    spy.choose(0);
+    EXPECT_EQ(offered, spy.menus.size()) << "a menu with nothing selected";
+    EXPECT_EQ((Lines{"keep.txt"}), floppy_names(3, ""));
 
     // Floppy 12 gets the label FLOPPY12 and an empty file system; its
     // neighbour is left alone.

@@ -72,9 +72,7 @@ std::string ExplorerFixture::mtools_image(const std::string& name, int floppy) {
 std::string ExplorerFixture::mtools(const std::string& name, const std::string& command, int floppy,
                                     const std::string& args) {
     std::string out;
-    int rc = fixtures::run("MTOOLS_SKIP_CHECK=1 MTOOLS_NO_VFAT=0 LC_ALL=C.UTF-8 " + command + " -i '" +
-                               mtools_image(name, floppy) + "' " + args,
-                           &out);
+    int rc = fixtures::mtools(command + " -i '" + mtools_image(name, floppy) + "' " + args, &out);
     EXPECT_EQ(0, rc) << command << " " << args << ": " << out;
     return out;
 }

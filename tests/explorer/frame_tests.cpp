@@ -2,8 +2,15 @@
 // menus, the small commands (Home, Backspace, Select all, New folder, the
 // views, About, Quit), and every command before a drive is open.
 #include <dlfcn.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <iterator>
 
 #include <wx/menu.h>
+#include <wx/stdpaths.h>
 #include <wx/splitter.h>
 #include <wx/toolbar.h>
 
@@ -313,8 +320,40 @@ TEST_F(ExplorerFixture, TreePaneStartsTenPixelsWideAndKeepsItsWidth) {
 }
 
 namespace {
+// A window manager (openbox) on the test's display while it lives, as a
+// desktop has one: it frames the windows, and the toolkit lays them out
+// again once it knows the frame's size. Started and stopped by its own
+// process id.
+class WindowManager {
+public:
+    WindowManager() {
+        pid_ = fork();
+        if (pid_ == 0) {
+            execlp("openbox", "openbox", "--sm-disable", static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        EXPECT_GT(pid_, 0) << "no process for the window manager";
+        // It has taken the display once it names itself on the root window.
+        const bool up = pid_ > 0 && pump_until([] {
+            std::string said;
+            return fixtures::run("xprop -root _NET_SUPPORTING_WM_CHECK", &said) == 0 &&
+                   said.find("window id") != std::string::npos;
+        });
+        EXPECT_TRUE(up) << "openbox did not start (scripts/install-deps tests installs it)";
+    }
+    ~WindowManager() {
+        if (pid_ <= 0) return;
+        kill(pid_, SIGTERM);
+        waitpid(pid_, nullptr, 0);
+    }
+
+private:
+    pid_t pid_ = -1;
+};
+
 // Collects what the toolkit's own widgets complain about on the console
-// (their critical messages) while it lives; they still go to the console too.
+// (their critical messages and warnings) while it lives; they still go to
+// the console too.
 // The toolkit writes them as structured log records, whose writer a process
 // can set only once: it is set on first use and then serves every collector.
 class ToolkitComplaints {
@@ -333,7 +372,7 @@ private:
         const void* value;
         long length;
     };
-    static constexpr int kCritical = 1 << 3;  // the toolkit's level of critical messages
+    static constexpr int kComplaint = (1 << 3) | (1 << 4);  // the toolkit's levels of critical messages and warnings
     using Writer = int (*)(int, const Field*, size_t, void*);
     static ToolkitComplaints*& current() {
         static ToolkitComplaints* collector = nullptr;
@@ -351,7 +390,7 @@ private:
         return true;
     }
     static int write(int level, const Field* fields, size_t count, void* data) {
-        if ((level & kCritical) && current()) {
+        if ((level & kComplaint) && current()) {
             for (size_t i = 0; i < count; ++i)
                 if (std::string(fields[i].key) == "MESSAGE")
                     current()->messages.push_back(static_cast<const char*>(fields[i].value));
@@ -361,10 +400,22 @@ private:
 };
 }  // namespace
 
+// Under a window manager, as on a desktop: the window opens with every tool
+// of its tool bar in view, and the toolkit does not complain.
 TEST_F(ExplorerFixture, TheWindowIsLaidOutWithoutComplaintsOfTheToolkit) {
     standard_drives();
+    WindowManager window_manager;
     ToolkitComplaints complaints;
     start();
+    ready_for_input(frame);
+    // The bar spans the window once the window is laid out; all its tools
+    // show when it is as wide as they want.
+    wxToolBar* tools = frame->GetToolBar();
+    ASSERT_NE(nullptr, tools);
+    EXPECT_TRUE(pump_until([&] { return tools->GetSize().GetWidth() == frame->GetClientSize().GetWidth(); }))
+        << "the tool bar was not laid out";
+    EXPECT_GE(tools->GetSize().GetWidth(), tools->GetBestSize().GetWidth())
+        << "the tool bar hides its last tools in a drop-down";
     bool painted = false;
     tree()->Bind(wxEVT_PAINT, [&](wxPaintEvent& event) {
         painted = true;
@@ -399,6 +450,26 @@ TEST_F(ExplorerFixture, TheWindowIsLaidOutWithoutComplaintsOfTheToolkit) {
     ASSERT_TRUE(laid_out([&] { return tree()->GetClientSize().GetWidth() > 100 && wider_than_the_pane(); }));
     EXPECT_TRUE(tree()->HasScrollbar(wxHORIZONTAL));
     EXPECT_EQ(std::vector<std::string>{}, complaints.messages);
+}
+
+// The program itself, started as a user starts it on a desktop with a
+// window manager, opened and closed again: it says nothing on the console.
+TEST_F(ExplorerFixture, TheProgramSaysNothingOnTheConsoleUnderAWindowManager) {
+    standard_drives();
+    WindowManager window_manager;
+    std::string program = u8(wxStandardPaths::Get().GetExecutablePath());
+    program = program.substr(0, program.rfind('/')) + "/Quorin_explorer";
+    const std::string console = folder.file("console.txt");
+    // Closed with Alt+F4 once its window is on the screen (the window
+    // manager's close); its console is read once it has ended.
+    const int status = fixtures::run(
+        "QUORIN_DRIVES='" + folder.path() + "' timeout 60 '" + program + "' > '" + console + "' 2>&1 & pid=$!; " +
+        "w=$(timeout 30 xdotool search --sync --onlyvisible --pid $pid --name '" + kTitle + "' | head -1) && " +
+        "xdotool windowactivate --sync $w && xdotool key --clearmodifiers alt+F4; wait $pid");
+    EXPECT_EQ(0, status) << "the program did not end by its window's close";
+    std::ifstream in(console);
+    const std::string said((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ("", said);
 }
 
 TEST_F(ExplorerFixture, QuitClosesTheWindow) {

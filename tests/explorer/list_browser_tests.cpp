@@ -5,16 +5,12 @@
 // keys that move the selection while a fill runs; the icons, missing ones
 // too.
 #include <dirent.h>
-#include <dlfcn.h>
-#include <pthread.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <wx/stdpaths.h>
 
 #include <algorithm>
-#include <atomic>
-#include <cerrno>
 #include <condition_variable>
 #include <fstream>
 #include <future>
@@ -29,9 +25,6 @@ using Lines = std::vector<std::string>;
 
 namespace {
 const char* const kCannotRead = "Could not read the directory";
-
-// Thread starts still to be refused, as when the process is out of threads.
-std::atomic<int> g_refused_thread_starts{0};
 
 // Ends a hold of the drive's transfers when it goes out of scope, and at the
 // latest after a long while: a test whose window waits for a held fill (the
@@ -75,17 +68,6 @@ size_t lines_in(const char* file) {
     return static_cast<size_t>(std::count(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>(), '\n'));
 }
 }  // namespace
-
-// Stands in for the host's thread start while starts are to be refused.
-extern "C" int pthread_create(pthread_t* thread, const pthread_attr_t* attr, void* (*start)(void*),
-                              void* arg) noexcept {
-    int left = g_refused_thread_starts.load();
-    while (left > 0)
-        if (g_refused_thread_starts.compare_exchange_weak(left, left - 1)) return EAGAIN;
-    using Start = int (*)(pthread_t*, const pthread_attr_t*, void* (*)(void*), void*);
-    static const Start real = reinterpret_cast<Start>(dlsym(RTLD_NEXT, "pthread_create"));
-    return real(thread, attr, start, arg);
-}
 
 TEST_F(ExplorerFixture, FloppyListInTheReportViewAgreesWithMtools) {
     standard_drives();
@@ -446,19 +428,33 @@ TEST_F(ExplorerFixture, AFillThatCannotStartAThreadStillShowsItsRows) {
     standard_drives();
     start();
     choose("E");
-    g_refused_thread_starts = 1;
+    refuse_list_fill_threads(1);
     enter_path("/0");
-    const int unused = g_refused_thread_starts.exchange(0);
-    EXPECT_EQ(0, unused) << "no thread was started";
-    EXPECT_FALSE(fill_running());
+    EXPECT_FALSE(fill_running()) << "the fill ran on a thread";
     EXPECT_EQ((Lines{"A|0|", "B|0|", "a.txt|2|100 bytes"}), rows());
     // The floppy list too, with its free space counted.
-    g_refused_thread_starts = 1;
+    refuse_list_fill_threads(1);
     enter_path("/");
-    g_refused_thread_starts = 0;
+    EXPECT_FALSE(fill_running()) << "the fill ran on a thread";
     Lines r = rows();
     ASSERT_EQ(5u, r.size());
     EXPECT_EQ("4|1|720 KB|" + size_str(mtools_free_bytes("E.img", 4) / 512, 512), r[4]);
+}
+
+// The rows of a fill reach the list a batch at a time, each batch with one
+// repaint: once the fill has ended the list draws again, its column titles
+// and its rows.
+TEST_F(ExplorerFixture, AFilledListIsNotLeftFrozen) {
+    standard_drives();
+    start();
+    choose("E");
+    for (const char* path : {"/", "/0"}) {
+        SCOPED_TRACE(path);
+        enter_path(path);
+        finish_fill();
+        EXPECT_FALSE(browser()->IsFrozen()) << "the list draws nothing";
+        EXPECT_EQ(std::string(path) == "/" ? 5 : 3, browser()->GetItemCount());
+    }
 }
 
 TEST_F(ExplorerFixture, TheImageListsHoldTheIconsInTheOrderOfTheirIndexes) {

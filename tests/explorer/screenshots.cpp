@@ -62,9 +62,9 @@ private:
         };
         auto m = [&](const char* command, int floppy, const std::string& args) {
             std::string said;
-            std::string line = "MTOOLS_SKIP_CHECK=1 LC_ALL=C.UTF-8 " + std::string(command) + " -i '" + image +
-                               "@@" + std::to_string(floppy * kSlot144) + "' " + args;
-            if (fixtures::run(line, &said) != 0) {
+            std::string line =
+                std::string(command) + " -i '" + image + "@@" + std::to_string(floppy * kSlot144) + "' " + args;
+            if (fixtures::mtools(line, &said) != 0) {
                 std::fprintf(stderr, "%s: %s", line.c_str(), said.c_str());
                 failed_ = true;
             }

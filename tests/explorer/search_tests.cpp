@@ -380,11 +380,11 @@ TEST_F(SearchTest, NoDriveNoSearch) {
                   ExpectBox(wxOK, "Select a flash disk first", "Error", wxOK | wxCENTRE).Parent(frame));
     wxTEST_DIALOG(tool("Search files"),
                   ExpectBox(wxOK, "Select a flash disk first", "Error", wxOK | wxCENTRE).Parent(frame));
-    // The menu key on the result list (a real click: AnotherDriveEmptiesThePane).
+    // The menu key on the result list, which holds no match: nothing opens
+    // and nothing is said (a real click: AnotherDriveEmptiesThePane).
     wxContextMenuEvent menu_key(wxEVT_CONTEXT_MENU, search_results()->GetId(), wxDefaultPosition);
     menu_key.SetEventObject(search_results());
-    wxTEST_DIALOG(search_results()->GetEventHandler()->ProcessEvent(menu_key),
-                  ExpectBox(wxOK, "Select a flash disk first", "Error", wxOK | wxCENTRE).Parent(frame));
+    without_a_box([&] { search_results()->GetEventHandler()->ProcessEvent(menu_key); });
 }
 
 // Also a match in a folder whose name a Western PC wrote: its bytes have no
@@ -651,15 +651,15 @@ TEST_F(SearchTest, AnotherDriveEmptiesThePane) {
     EXPECT_EQ(std::vector<std::string>{"0|/0/README.TXT|2"}, pane_rows());
 
     // A drive that does not open empties the pane too; with no drive open a
-    // right click on it says so and opens no menu.
+    // right click beside the matches (there are none) opens nothing and says
+    // nothing.
     wxTEST_DIALOG(choose("G"), ExpectBox(wxOK,
                                          "This USB Flash Drive has been Not initially formatted using flash drive "
                                          "formatting tool.Please use flash drive formatting tool",
                                          "Warning"));
     EXPECT_EQ(std::vector<std::string>{}, pane_rows());
     EXPECT_TRUE(search_vector().empty());
-    wxTEST_DIALOG(right_click(search_results(), where_the_match_was, spy),
-                  ExpectBox(wxOK, "Select a flash disk first", "Error", wxOK | wxCENTRE).Parent(frame));
+    without_a_box([&] { right_click(search_results(), where_the_match_was, spy); });
     EXPECT_EQ(0u, spy.menus.size());
     EXPECT_EQ("on F", read_back(0, "README.TXT", "F.img"));
 }

@@ -26,8 +26,9 @@ protected:
 }  // namespace
 
 // The PC file is named by the host's own path: a backslash is a letter of its
-// name and a folder may have letters no floppy name can hold. Only the file's
-// own name passes to the floppy, and one the floppy cannot hold is refused.
+// name and a folder may have letters no floppy name can hold. The floppy
+// entry is the one dest names, whatever the PC file is called; a dest whose
+// name the floppy cannot hold is refused.
 TEST_F(Copies, PcPathsAreTheHostsOwn) {
     const std::string downloads = drive.folder().path() + "/T\xc3\xa9l\xc3\xa9" "chargements";
     ASSERT_EQ(0, mkdir(downloads.c_str(), 0777));
@@ -39,22 +40,17 @@ TEST_F(Copies, PcPathsAreTheHostsOwn) {
 
     ASSERT_TRUE(fs.CopyFileToFloppy(french, "/2/menu.txt", false));
     EXPECT_EQ("menu", drive.read_back(2, "/menu.txt"));
-    struct Refused {
-        std::string pc;
-        std::string dest;
-        const char* why;
-    } refused[] = {
-        {chosen, "/2/back\\slash.txt", "a backslash cannot be in a floppy name"},
-        {accented, "/2/caf.txt", "no form of the name in the floppy's code page"},
-    };
-    for (const Refused& r : refused) {
-        EXPECT_FALSE(fs.CopyFileToFloppy(r.pc, r.dest, false)) << r.why;
-        EXPECT_EQ(FR_INVALID_NAME, fs.GetLastErrorCode()) << r.why;
-        EXPECT_EQ(0u, fs.GetLastErrorString().find("Could not create a file.")) << r.why;
-    }
+    ASSERT_TRUE(fs.CopyFileToFloppy(chosen, "/2/chosen.txt", false));
+    EXPECT_EQ("the chosen file", drive.read_back(2, "/chosen.txt"));
+    ASSERT_TRUE(fs.CopyFileToFloppy(accented, "/2/caf.txt", false)) << "a PC name with no form on the floppy";
+    EXPECT_EQ("coffee", drive.read_back(2, "/caf.txt"));
+
+    EXPECT_FALSE(fs.CopyFileToFloppy(chosen, "/2/back\\slash.txt", false)) << "a backslash cannot be in a floppy name";
+    EXPECT_EQ(FR_INVALID_NAME, fs.GetLastErrorCode());
+    EXPECT_EQ(0u, fs.GetLastErrorString().find("Could not create a file."));
     std::vector<FILEINFO> listed;
     ASSERT_TRUE(fs.ReadDirectory("/2", listed, false));
-    EXPECT_EQ(std::vector<std::string>{"menu.txt"}, names_of(listed)) << "the look-alike was not copied either";
+    EXPECT_EQ((std::vector<std::string>{"menu.txt", "chosen.txt", "caf.txt"}), names_of(listed));
 }
 
 TEST_F(Copies, PcFileOntoAFloppy) {
@@ -73,6 +69,13 @@ TEST_F(Copies, PcFileOntoAFloppy) {
     // The same in a floppy's root, with a name of the destination folder.
     EXPECT_FALSE(fs.CopyFileToFloppy(drive.pc_file("a.txt", "new a"), "/3/a.txt", false));
     EXPECT_EQ(ERR_TARGET_EXISTS, fs.GetLastErrorCode());
+    // The entry looked for is the one written, not one named like the PC file.
+    EXPECT_FALSE(fs.CopyFileToFloppy(drive.pc_file("new.txt", "new"), "/3/a.txt", false));
+    EXPECT_EQ(ERR_TARGET_EXISTS, fs.GetLastErrorCode());
+    EXPECT_EQ("old three", drive.read_back(3, "/a.txt"));
+    ASSERT_TRUE(fs.CopyFileToFloppy(drive.folder().path() + "/a.txt", "/3/b.txt", false))
+        << "a.txt lies there, b.txt does not";
+    EXPECT_EQ("new a", drive.read_back(3, "/b.txt"));
     ASSERT_TRUE(fs.CopyFileToFloppy(drive.folder().path() + "/a.txt", "/3/a.txt", true));
     EXPECT_EQ("new a", drive.read_back(3, "/a.txt"));
 

@@ -19,9 +19,7 @@ std::string PreparedDrive::mtools_image(int floppy) const {
 
 std::string PreparedDrive::mtools(const std::string& command, int floppy, const std::string& args) {
     std::string out;
-    int rc = fixtures::run("LC_ALL=C.UTF-8 MTOOLSRC=/dev/null MTOOLS_SKIP_CHECK=1 MTOOLS_NO_VFAT=0 " + command + " -i '" + mtools_image(floppy) +
-                               "' " + args,
-                           &out);
+    int rc = fixtures::mtools(command + " -i '" + mtools_image(floppy) + "' " + args, &out);
     EXPECT_EQ(0, rc) << command << " " << args << ": " << out;
     return out;
 }

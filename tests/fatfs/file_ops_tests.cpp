@@ -191,5 +191,5 @@ TEST(WriteSpace, AFullFloppyRefusesWithCodeAndText) {
     fs.CloseFile(file);
     fs.CloseDisk();
     std::string out;
-    EXPECT_EQ(0, fixtures::run("MTOOLS_SKIP_CHECK=1 mdir -i '" + drive.mtools_image(1) + "' ::/", &out)) << out;
+    EXPECT_EQ(0, fixtures::mtools("mdir -i '" + drive.mtools_image(1) + "' ::/", &out)) << out;
 }

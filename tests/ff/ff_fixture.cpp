@@ -36,9 +36,7 @@ void Drive::select(int index) {
 
 int Drive::mtools(int index, const std::string& tool, const std::string& args, std::string* out) {
     std::string target = image + "@@" + std::to_string(start(index) * 512);
-    std::string cmd = "env LC_ALL=C.UTF-8 MTOOLS_SKIP_CHECK=1 MTOOLSRC=/dev/null " + tool + " -i " +
-                      shell_quote(target) + " " + args;
-    return fixtures::run(cmd, out);
+    return fixtures::mtools(tool + " -i " + shell_quote(target) + " " + args, out);
 }
 
 std::vector<std::string> Drive::fsck(int index) {

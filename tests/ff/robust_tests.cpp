@@ -173,7 +173,7 @@ TEST_F(Damaged, BootRecordWithAPartitionTable) {
     ASSERT_EQ(FR_OK, write_file("/inside.txt", fixtures::pattern(700, 1)));
     std::string list;
     std::string target = other.image + "@@" + std::to_string((other.start(1) + 63) * 512);
-    ASSERT_EQ(0, fixtures::run("env MTOOLS_SKIP_CHECK=1 MTOOLSRC=/dev/null mdir -b -i " + shell_quote(target) + " ::", &list))
+    ASSERT_EQ(0, fixtures::mtools("mdir -b -i " + shell_quote(target) + " ::", &list))
         << list;
     EXPECT_NE(std::string::npos, list.find("inside.txt")) << list;
 

@@ -292,7 +292,7 @@ TEST_F(Floppy, NamesWithBytesThatFormNoCharacter) {
         {"gar\x80on.TXT", "GAR\x80ON  TXT", 0x08},          // 0x80 is no character; parts differ
         {"\x9a.txt", "\x9a       TXT", 0x18},              // a part without letters of ours follows the other
         {"\x90T\x90", "\x90T\x90        ", 0x08},             // no letter of ours: lower case
-        {"\x85[.txt", "\x85[      TXT", 0x18},             // an empty pair keeps its second byte
+        {"\x85{.txt", "\x85{      TXT", 0x18},             // an empty pair keeps its second byte
         {"\xfd\xfe\xff.txt", "\xfd\xfe\xff     TXT", 0x18},  // bytes above the code page
         {"\xe5.txt", "\x05       TXT", 0x18},              // first byte 0xE5 stored as 0x05
     };
@@ -351,6 +351,29 @@ TEST_F(Floppy, NamesWithBytesThatFormNoCharacter) {
     }
     EXPECT_TRUE(before == root_bytes()) << "the root folder is as it was";
 
+    // An empty pair keeps its second byte in the short name, where a byte
+    // no short name may hold is refused: fsck.fat renames the first four,
+    // and the others break the rules for short names.
+    const std::vector<std::string> unfit = {"\x85|.TXT", "\x85\\.TXT", "A\x85|", "\x86|D", "\x85[.txt", "\x85z.TXT"};
+    for (const std::string& name : unfit) {
+        FIL f;
+        EXPECT_EQ(FR_INVALID_NAME, f_open(&f, ("/" + name).c_str(), FA_WRITE | FA_CREATE_ALWAYS)) << name;
+        EXPECT_EQ(FR_INVALID_NAME, f_open(&f, ("/" + name).c_str(), FA_WRITE | FA_OPEN_ALWAYS)) << name;
+        EXPECT_EQ(FR_INVALID_NAME, f_mkdir(("/" + name).c_str())) << name;
+        EXPECT_EQ(FR_INVALID_NAME, f_mkdir(("/\x90T\x90.d/" + name).c_str())) << name;
+        EXPECT_EQ(FR_INVALID_NAME, f_rename("/gar\x80on.TXT", ("/" + name).c_str())) << name;
+        EXPECT_EQ(FR_NO_FILE, f_stat(("/" + name).c_str(), &fno)) << name;
+    }
+    EXPECT_TRUE(before == root_bytes()) << "the root folder is as it was";
+    // Such an entry that a floppy already holds is still found by its name,
+    // and can be renamed to a sound one.
+    ASSERT_EQ(FR_OK, write_file("/OLD.TXT", fixtures::pattern(4, 4)));
+    ASSERT_EQ(32u, short_entry("OLD     TXT", &long_name).size());
+    fixtures::write_bytes(drive.image, root_at + offset, {0x85, '[', ' '});
+    drive.select(1);
+    EXPECT_EQ(FR_OK, read_file("/\x85[.TXT", got));
+    EXPECT_EQ(FR_OK, f_rename("/\x85[.TXT", "/\x85{.old"));
+
     // Every byte above 0x7F alone, and before a dot or a separator, names an
     // entry inside the folder it is given in: none is ".", ".." or "/".
     ASSERT_EQ(FR_OK, f_mkdir("/bytes"));
@@ -366,8 +389,9 @@ TEST_F(Floppy, NamesWithBytesThatFormNoCharacter) {
     ASSERT_EQ(FR_OK, list_dir("/bytes", bytes));
     EXPECT_EQ(2u + 0x80, bytes.size()) << "each byte once, beside the dot entries";
     ASSERT_EQ(FR_OK, list_dir("/", root));
-    EXPECT_EQ((std::vector<std::string>{"bytes", "r\x90Sum\x90.pdf", "gar\x80on.TXT", "\x9a.txt", "\x90T\x90",
-                                        "\x85[.txt", "\xfd\xfe\xff.txt", "\xe5.txt", "\xed\x40.TXT", "\x90T\x90.d"}),
+    EXPECT_EQ((std::vector<std::string>{"bytes", "r\x90Sum\x90.pdf", "\x85{.old", "gar\x80on.TXT", "\x9a.txt",
+                                        "\x90T\x90", "\x85{.txt", "\xfd\xfe\xff.txt", "\xe5.txt", "\xed\x40.TXT",
+                                        "\x90T\x90.d"}),
               names_of(root))
         << "nothing came into the root";
     EXPECT_EQ(std::vector<std::string>{}, drive.fsck(1));
@@ -537,8 +561,7 @@ TEST(Fat16, AVolumeOfMoreClustersReadsAndWritesLikeMtools) {
     std::string pc = folder.file("up.bin");
     auto by_mtools = fixtures::pattern(50000, 1);
     write_pc_file(pc, by_mtools);
-    std::string mt = "env MTOOLS_SKIP_CHECK=1 MTOOLSRC=/dev/null LC_ALL=C.UTF-8 ";
-    ASSERT_EQ(0, fixtures::run(mt + "mcopy -i " + shell_quote(image) + " " + pc + " '::/From mtools.bin'", &out)) << out;
+    ASSERT_EQ(0, fixtures::mtools("mcopy -i " + shell_quote(image) + " " + pc + " '::/From mtools.bin'", &out)) << out;
 
     MyPartitionTable drive;
     ASSERT_TRUE(drive.OpenDisk("F"));
@@ -563,11 +586,11 @@ TEST(Fat16, AVolumeOfMoreClustersReadsAndWritesLikeMtools) {
     drive.CloseDisk();
 
     std::string back = folder.file("back.bin");
-    ASSERT_EQ(0, fixtures::run(mt + "mcopy -n -i " + shell_quote(image) +
+    ASSERT_EQ(0, fixtures::mtools("mcopy -n -i " + shell_quote(image) +
                                    " '::/Folder of the module/Written by the module.bin' " + back, &out))
         << out;
     EXPECT_TRUE(read_pc_file(back) == by_module);
-    ASSERT_EQ(0, fixtures::run(mt + "mdir -/ -b -i " + shell_quote(image) + " ::/", &out)) << out;
+    ASSERT_EQ(0, fixtures::mtools("mdir -/ -b -i " + shell_quote(image) + " ::/", &out)) << out;
     EXPECT_EQ("::/Folder of the module/\n::/Folder of the module/Written by the module.bin\n", out);
     EXPECT_EQ(0, fixtures::run("fsck.fat -n " + shell_quote(image), &out)) << out;
     EXPECT_EQ(2, std::count(out.begin(), out.end(), '\n')) << "nothing but the banner and the summary:\n" << out;

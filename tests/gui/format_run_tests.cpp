@@ -39,8 +39,8 @@ StoredTable stored_table(const std::string& image, uint64_t image_bytes) {
 std::string mtools_label(const std::string& image, uint64_t offset) {
     std::string out;
     std::ostringstream cmd;
-    cmd << "MTOOLS_SKIP_CHECK=1 mdir -i '" << image << "@@" << offset << "' ::";
-    if (fixtures::run(cmd.str(), &out) != 0) return "mdir failed: " + out;
+    cmd << "mdir -i '" << image << "@@" << offset << "' ::";
+    if (fixtures::mtools(cmd.str(), &out) != 0) return "mdir failed: " + out;
     const std::string intro = "Volume in drive : is ";
     size_t at = out.find(intro);
     if (at == std::string::npos) return "no label in: " + out;
@@ -150,17 +150,40 @@ TEST_F(FormatRun, NoLeavesTheDriveUntouched) {
     EXPECT_EQ(shown, facts());
 }
 
-TEST_F(FormatRun, ALayoutThatDoesNotFitIsReported) {
-    add_drive("E.img", 3);
-    start();
-    wxTEST_DIALOG(choose("E"), ExpectBox(wxOK, kNoTable, "Warning"));
-    set_format(100, 2, true);
-    diskio_test::log_transfers(true);
-    wxTEST_DIALOG(click("ID_BUTTON1"), ExpectBox(wxYES, kConfirm, "Warning"), ExpectBox(wxOK, kNoTable, "Warning"),
-                  ExpectBox(wxOK, "Could not partition the flash drive", "Error", wxOK | wxICON_ERROR)
-                      .OverWaitingDialog());
-    for (const diskio_test::Transfer& t : diskio_test::logged())
-        EXPECT_NE(diskio_test::kWrite, t.op) << "wrote " << t.count << " bytes at " << t.offset;
+// Too many floppies for the drive: the box says, on its second line, how
+// many of the chosen size the drive holds, and nothing is written.
+TEST_F(FormatRun, ALayoutThatDoesNotFitSaysHowManyFit) {
+    const std::string failed = "Could not partition the flash drive\n";
+    struct Case {
+        const char* why;
+        uint64_t bytes;  // the drive's size
+        int count;       // floppies asked for
+        int size_index;  // 0 720K, 1 1.20M, 2 1.44M
+        std::string box;
+    } cases[] = {
+        {"100 of 1.44M on 64 MiB", 64ull << 20, 100, 2,
+         failed + "At most 42 floppies of this size fit on this flash drive"},
+        {"720K slots are 1 MiB", 64ull << 20, 100, 0, failed + "At most 63 floppies of this size fit on this flash drive"},
+        {"room for one", kSlot144 + 25 * 512, 2, 1, failed + "At most 1 floppy of this size fits on this flash drive"},
+        {"room for none", 1 << 20, 1, 2, failed + "No floppy of this size fits on this flash drive"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        folder.add("E.img", c.bytes);
+        start();
+        wxTEST_DIALOG(choose("E"), ExpectBox(wxOK, kNoTable, "Warning"));
+        set_format(c.count, c.size_index, true);
+        diskio_test::log_transfers(true);
+        wxTEST_DIALOG(click("ID_BUTTON1"), ExpectBox(wxYES, kConfirm, "Warning"),
+                      ExpectBox(wxOK, kNoTable, "Warning"),
+                      ExpectBox(wxOK, c.box, "Error", wxOK | wxICON_ERROR).OverWaitingDialog());
+        for (const diskio_test::Transfer& t : diskio_test::logged())
+            EXPECT_NE(diskio_test::kWrite, t.op) << "wrote " << t.count << " bytes at " << t.offset;
+        diskio_test::log_transfers(false);
+        frame->Destroy();
+        wxTheApp->ProcessIdle();
+        frame = nullptr;
+    }
 }
 
 TEST_F(FormatRun, AfterAFailedRunTheFactsShowWhatTheDriveHolds) {
@@ -176,9 +199,11 @@ TEST_F(FormatRun, AfterAFailedRunTheFactsShowWhatTheDriveHolds) {
         std::vector<std::string> facts;
     };
     const Case cases[] = {
-        {"a new drive, a layout that does not fit", false, 100, 0, "Could not partition the flash drive",
+        {"a new drive, a layout that does not fit", false, 100, 0,
+         "Could not partition the flash drive\nAt most 3 floppies of this size fit on this flash drive",
          wxOK | wxICON_ERROR, {"No", "5.5 MB", "#n/a", "#n/a", "#n/a"}},
-        {"a prepared drive, a layout that does not fit", true, 100, 0, "Could not partition the flash drive",
+        {"a prepared drive, a layout that does not fit", true, 100, 0,
+         "Could not partition the flash drive\nAt most 3 floppies of this size fit on this flash drive",
          wxOK | wxICON_ERROR, {"Yes", "5.5 MB", "3", "1.406 MB", "3"}},
         {"a prepared drive, the table write fails", true, 2, 1, "Could not partition the flash drive",
          wxOK | wxICON_ERROR, {"Yes", "5.5 MB", "3", "1.406 MB", "3"}},

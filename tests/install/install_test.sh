@@ -2,7 +2,9 @@
 # An install into a temporary prefix runs from there: cmake --install of the
 # build folder, then every program is checked as a user's desktop would start
 # it, from its link in bin/ in another working directory, with the build
-# folder of no use to it.
+# folder of no use to it. CMake's list of the installed files names every
+# file and link installed, and the README's uninstall line, run on that list,
+# leaves nothing but empty folders behind.
 #   install_test.sh BUILD_DIR SOURCE_DIR PROGRAM...   (under an X server)
 set -euo pipefail
 build=$1 source=$2
@@ -19,6 +21,13 @@ fail() { echo "FAIL: $*" >&2; exit 1; }
 prefix=$work/usr
 app=$prefix/lib/quorin
 cmake --install "$build" --prefix "$prefix" >"$work/install.log" || { cat "$work/install.log"; fail "cmake --install"; }
+# The list of this install, before the installs below write theirs.
+listed=$(sort "$build/install_manifest.txt")
+installed=$(find "$prefix" ! -type d | sort)
+[ "$listed" = "$installed" ] ||
+    fail "install_manifest.txt is not what was installed: $(diff <(echo "$listed") <(echo "$installed") || true)"
+mkdir -p "$work/tree/build"
+echo "$listed" >"$work/tree/build/install_manifest.txt"
 
 names=()
 for program in "$@"; do names+=("quorin-${program#Quorin_}"); done
@@ -140,3 +149,12 @@ for program in "$@"; do
     wait "$pid" 2>/dev/null || true
     echo "$program: runs from $prefix"
 done
+
+# The README's uninstall line, from the top of a tree whose build folder holds
+# the list of the install into the prefix.
+uninstall=$(grep -E "^xargs .*build/install_manifest\.txt" "$source/README.md" | head -1 | sed 's/[[:space:]]*#.*//')
+[ -n "$uninstall" ] || fail "the README gives no uninstall line"
+(cd "$work/tree" && bash -c "$uninstall") || fail "'$uninstall' failed"
+left=$(find "$prefix" ! -type d)
+[ -z "$left" ] || fail "'$uninstall' left $left"
+echo "'$uninstall' leaves only empty folders in $prefix"

@@ -9,10 +9,10 @@ using fixtures::DriveFolder;
 
 namespace {
 
-// Runs a tool without any user configuration and returns its output.
+// Runs an mtools command as every test does and returns its output.
 std::string tool(const std::string& command, int* status) {
     std::string out;
-    *status = fixtures::run("MTOOLSRC=/dev/null " + command, &out);
+    *status = fixtures::mtools(command, &out);
     return out;
 }
 
@@ -35,8 +35,8 @@ std::string mtools_label(const std::string& image, unsigned long long offset) {
 // on every floppy of this system: the label lives in the root directory and
 // the boot sector's label field is empty.
 std::string fsck_findings(const std::string& floppy_file, const std::string& label) {
-    int status = 0;
-    std::string out = tool("fsck.fat -n " + floppy_file, &status);
+    std::string out;
+    const int status = fixtures::run("fsck.fat -n " + floppy_file, &out);
     std::istringstream lines(out);
     std::string line, findings;
     bool noted = false;

@@ -145,6 +145,15 @@ TEST(FormatAll, NumberedLabelsAndOneSerialPerFloppy) {
     EXPECT_EQ("FLOPPY1000 ", label_at(image, 999ull * (163840 + 344064) + 3 * 512));
 }
 
+// The seed is not the time alone: programs started in the same second, as
+// two seedings one right after the other are, draw serials of their own.
+TEST(SeedSerialNumbers, TwoSeedingsInOneSecondDrawDifferentSerials) {
+    SeedSerialNumbers();
+    const int first = std::rand();
+    SeedSerialNumbers();
+    EXPECT_NE(first, std::rand());
+}
+
 TEST(FormatAll, NoFloppiesWritesNothing) {
     SeamReset reset;
     DriveFolder folder;

@@ -79,6 +79,8 @@ TEST(CreateTable, CapacityLimits) {
     ASSERT_TRUE(pt.OpenDisk("E"));
 
     // 682 x 3072 + 25 <= 2097152 < 683 x 3072 + 25
+    EXPECT_EQ(682u, pt.FloppiesThatFit(1474560));
+    EXPECT_EQ(1023u, pt.FloppiesThatFit(737280)) << "1024 x 2048 leaves no room for the table";
     ASSERT_TRUE(pt.CreateTable(682, 1474560));
     EXPECT_FALSE(pt.CreateTable(683, 1474560));
     // The failed layout leaves the reset header with no entries, and the drive alone.
@@ -104,16 +106,24 @@ TEST(CreateTable, CapacityLimits) {
     std::string big = folder.add("F.img", 1024ull * 2048 * 512 + 25 * 512);
     MyPartitionTable wide;
     ASSERT_TRUE(wide.OpenDisk("F"));
+    EXPECT_EQ(1024u, wide.FloppiesThatFit(737280));
     ASSERT_TRUE(wide.CreateTable(1024, 737280));
     EXPECT_EQ(1023u * 2048, wide.GetEntry(1023)->start_sector);
     EXPECT_FALSE(wide.CreateTable(1024, 1474560));
     wide.CloseDisk();
+    // A table holds no more than 1024 however large the drive.
+    folder.add("H.img", 4 * k1GiB);
+    MyPartitionTable huge;
+    ASSERT_TRUE(huge.OpenDisk("H"));
+    EXPECT_EQ(1024u, huge.FloppiesThatFit(737280));
+    huge.CloseDisk();
 
     // Just the reserve: 0 floppies fit, 1 does not.
     folder.add("G.img", 25 * 512);
     MyPartitionTable tiny;
     ASSERT_TRUE(tiny.OpenDisk("G"));
     EXPECT_EQ(0u, tiny.pt_sector());
+    EXPECT_EQ(0u, tiny.FloppiesThatFit(1474560));
     EXPECT_TRUE(tiny.CreateTable(0, 1474560));
     EXPECT_FALSE(tiny.CreateTable(1, 1474560));
     tiny.CloseDisk();
