@@ -95,7 +95,7 @@ Outcome outcome_of(const ImageOutcome& run, bool flash_drive, int partition) {
     }
     const std::string number = std::to_string(partition);
     switch (run.failure) {
-        case ImageFailure::kNone:  // no failure is named only on runs that did not fail
+        case ImageFailure::kNone:  // comes with runs that did not fail only
         case ImageFailure::kCannotOpenDevice: return failed(kCannotOpenFloppy);
         case ImageFailure::kNoTable: return failed(kNoTable);
         case ImageFailure::kNoSuchFloppy: return failed("Partition " + number + " does not exist on this flash disk");
