@@ -9,5 +9,6 @@ namespace cli {
 void add_info_commands(CLI::App& app, Cli& cli);  // drives, floppies
 void add_file_commands(CLI::App& app, Cli& cli);  // ls, cat
 void add_check_command(CLI::App& app, Cli& cli);  // check
+void add_image_commands(CLI::App& app, Cli& cli);  // image get, image put
 
 }  // namespace cli

@@ -16,5 +16,6 @@ int main(int argc, char** argv) {
     cli::add_info_commands(app, run);
     cli::add_file_commands(app, run);
     cli::add_check_command(app, run);
+    cli::add_image_commands(app, run);
     return run.Main(app, argc, argv);
 }
