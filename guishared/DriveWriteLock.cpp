@@ -23,14 +23,19 @@ bool same_table(MyPartitionTable& drive) {
 
 }  // namespace
 
-DriveWriteLock::DriveWriteLock(MyPartitionTable& drive, wxWindow* parent, bool check_table) {
-    const char letter = drive.GetDriveLetter();
+DriveWriteLock::DriveWriteLock(char letter, wxWindow* parent) {
     const host::DriveLock::Result taken = lock_.Take(letter, host::DriveLock::kExclusive, kWaitSeconds);
-    if (taken == host::DriveLock::kBusy) {
+    may_write_ = taken != host::DriveLock::kBusy;
+    if (!may_write_)
         wxMessageBox(wxString::Format("%c: is in use by another program", letter), "Error", wxOK | wxICON_ERROR,
                      parent);
-        return;
-    }
+}
+
+DriveWriteLock::DriveWriteLock(MyPartitionTable& drive, wxWindow* parent, bool check_table)
+    : DriveWriteLock(drive.GetDriveLetter(), parent) {
+    if (!may_write_) return;
+    may_write_ = false;
+    const char letter = drive.GetDriveLetter();
     if (check_table && drive.IsOpen() && !same_table(drive)) {
         wxMessageBox(wxString::Format("%c: was changed by another program since it was opened; open it again first",
                                       letter),

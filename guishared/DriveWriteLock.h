@@ -10,6 +10,11 @@
 
 class DriveWriteLock {
 public:
+    // Takes the lock of drive letter (a floppy drive, or a flash drive the
+    // caller opens itself) for as long as the object lives; when another
+    // program holds it beyond a moment's wait, a box says so and the write
+    // is not to be made (false below).
+    DriveWriteLock(char letter, wxWindow* parent);
     // Takes the lock of the open drive for as long as the object lives, then
     // checks that the drive still holds the table the window works from.
     // When another program holds the lock beyond a moment's wait, or has laid
