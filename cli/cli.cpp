@@ -253,14 +253,20 @@ bool ParseLocation(const std::string& text, Location& out, std::string& why) {
     return true;
 }
 
-bool OpenDrive::Open(Cli& cli, char letter, host::DriveLock::Mode mode, bool need_table) {
-    letter_ = letter;
+bool TakeDriveLock(Cli& cli, char letter, host::DriveLock::Mode mode, host::DriveLock& lock) {
     const std::string name = DriveName(letter);
-    switch (lock_.Take(letter, mode, cli.wait)) {
-    case host::DriveLock::kTaken: break;
+    switch (lock.Take(letter, mode, cli.wait)) {
+    case host::DriveLock::kTaken: return true;
     case host::DriveLock::kBusy: cli.Fail(name, "is in use by another program"); return false;
     case host::DriveLock::kNoDrive: cli.Fail(name, "no such drive"); return false;
     }
+    return false;
+}
+
+bool OpenDrive::Open(Cli& cli, char letter, host::DriveLock::Mode mode, bool need_table) {
+    letter_ = letter;
+    const std::string name = DriveName(letter);
+    if (!TakeDriveLock(cli, letter, mode, lock_)) return false;
     if (!fs_.OpenDisk(std::string(1, letter))) {
         cli.Fail(name, "the drive could not be opened");
         return false;

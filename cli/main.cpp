@@ -24,5 +24,6 @@ int main(int argc, char** argv) {
     cli::add_find_command(app, run);
     cli::add_spread_command(app, run);
     cli::add_check_command(app, run);
+    cli::add_image_commands(app, run);
     return run.Main(app, argc, argv);
 }

@@ -63,7 +63,10 @@ _quorin() {
     find) options="--exact --case" ;;
     spread) options="--from --overwrite" ;;
     check) options="--json" drive_only=1 ;;
-    image) [[ $cword -eq $((i + 1)) ]] && words_here="get put" ;;
+    image)
+        options="-y --yes"
+        [[ $cword -eq $((i + 1)) ]] && words_here="get put"
+        ;;
     esac
 
     if [[ $cur == -* ]]; then

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 
+#include "DriveWriteLock.h"
 #include "Quorin_explorerFrame.h"
 #include "WxText.h"
 #include "spread.h"
@@ -215,6 +216,10 @@ void DlgBulkCopy::OnOk(wxCommandEvent& event) {
         wxMessageBox("Select some files first", "Error", wxICON_ERROR, this);
         return;
     }
+    // The whole run is one write: no other program writes to the drive
+    // while it places the files.
+    DriveWriteLock lock(*fs, this);
+    if (!lock) return;
     SetRunning(true);
     // One step more than there are files: the window never reaches its
     // maximum during the run, so it never hides itself (and gives the other

@@ -8,6 +8,7 @@
 #include <wx/filedlg.h>
 #include <wx/msgdlg.h>
 
+#include "DriveWriteLock.h"
 #include "FatAccess.h"
 #include "Quorin_explorerFrame.h"
 #include "WxText.h"
@@ -115,6 +116,10 @@ void wxListBrowser::CopyFilesFromDisk() {
     if (dialog.ShowModal() != wxID_OK) return;
     wxArrayString paths;
     dialog.GetPaths(paths);
+    // The lock, then the folder read afresh: another program may have
+    // written to the floppy while the dialog was open.
+    DriveWriteLock lock(*fs, this);
+    if (!lock || !fs->ChangeDirectory(current_path)) return;
     for (const wxString& path : paths) CopyFileFromDisk(fs->GetPath(), pc_from_wx(path));
 }
 

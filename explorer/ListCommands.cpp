@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <memory>
 
+#include "DriveWriteLock.h"
 #include "FatAccess.h"
 #include "ListRows.h"
 #include "Quorin_explorerFrame.h"
@@ -134,6 +135,9 @@ void wxListBrowser::ClearClipboard() {
 }
 
 void wxListBrowser::Paste() {
+    if (!fs || !fs->IsOpen()) return;
+    DriveWriteLock lock(*fs, this);
+    if (!lock) return;
     std::vector<FILEINFO> selected = CommandEntries();
     std::string target = fs->GetPath();
     if (selected.size() == 1 && selected[0].is_directory) target += "/" + selected[0].name;
@@ -187,7 +191,10 @@ void wxListBrowser::Paste() {
 }
 
 void wxListBrowser::DeleteSelected() {
-    if (!RestorePlace(false) || fs->GetPath() == "/") return;
+    if (!fs || !fs->IsOpen()) return;
+    // The lock first: the floppy is then read afresh for the deletion.
+    DriveWriteLock lock(*fs, this);
+    if (!lock || !RestorePlace(false) || fs->GetPath() == "/") return;
     for (const FILEINFO& entry : CommandEntries()) {
         if (!fs->Delete(entry.name)) {
             error_box("Could not delete file", this);
@@ -198,7 +205,9 @@ void wxListBrowser::DeleteSelected() {
 }
 
 void wxListBrowser::NewFolder() {
-    if (!RestorePlace(false)) return;
+    if (!fs || !fs->IsOpen()) return;
+    DriveWriteLock lock(*fs, this);
+    if (!lock || !RestorePlace(false)) return;
     if (fs->GetFreeSpace() == 0) {
         error_box("Not enough free space to create a folder", this);
         return;
@@ -238,6 +247,8 @@ void wxListBrowser::FormatFloppy(long row) {
                  ")",
              "Format floppy", this))
         return;
+    DriveWriteLock lock(*fs, this);
+    if (!lock) return;
     unsigned long long n = StrToU64(name, 10);
     char label[32];
     std::snprintf(label, sizeof label, "FLOPPY%d", static_cast<int>(n));
@@ -270,6 +281,13 @@ void wxListBrowser::OnEndLabelEdit(wxListEvent& event) {
     if (!convertible || separator || current_path == "/" || is_dot_entry(entry)) {
         event.Veto();
         error_box("Could not rename file", this);
+        return;
+    }
+    // The lock, then the folder read afresh: another program may have
+    // written to the floppy since the list was read.
+    DriveWriteLock lock(*fs, this);
+    if (!lock || !fs->ChangeDirectory(current_path)) {
+        event.Veto();
         return;
     }
     std::string in_floppy = fs->GetInFloppyPath();

@@ -10,6 +10,7 @@
 #include <wx/settings.h>
 #include <wx/sizer.h>
 
+#include "DriveWriteLock.h"
 #include "StoredTexts.h"
 #include "WxText.h"
 
@@ -339,7 +340,9 @@ void Quorin_explorerFrame::OnHome(wxCommandEvent& event) {
 void Quorin_explorerFrame::OnNewFolder(wxCommandEvent& event) {
     // The folder goes where the list shows; other work (a search, the fill of
     // the floppy list) may have left the library in another floppy.
-    if (!ListContent->RestorePlace(false)) return;
+    if (!drive.IsOpen()) return;
+    DriveWriteLock lock(drive, this);
+    if (!lock || !ListContent->RestorePlace(false)) return;
     drive.MakeDirectory("new_dir");
     ListContent->Navigate(_T("."));
 }

@@ -4,6 +4,7 @@
 #include <wx/menu.h>
 #include <wx/msgdlg.h>
 
+#include "DriveWriteLock.h"
 #include "ListRows.h"
 #include "Quorin_explorerFrame.h"
 #include "SearchDialogs.h"
@@ -43,6 +44,9 @@ void Quorin_explorerFrame::GetSelectedResults(std::vector<int>& out) {
 void Quorin_explorerFrame::DeleteSelectedResults() {
     std::vector<int> rows;
     GetSelectedResults(rows);
+    if (rows.empty() || !drive.IsOpen()) return;
+    DriveWriteLock lock(drive, this);
+    if (!lock) return;
     // From the last row up, so that a removal moves no row still to go.
     for (auto row = rows.rbegin(); row != rows.rend(); ++row) {
         if (!drive.Delete(search_results[*row].name)) {

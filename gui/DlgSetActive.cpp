@@ -8,6 +8,7 @@
 
 #include <string>
 
+#include "DriveWriteLock.h"
 #include "HelperProgram.h"
 #include "Quorin_guiFrame.h"
 #include "WxText.h"
@@ -63,6 +64,8 @@ int DlgSetActive::ShowForTable(MyPartitionTable* table) {
 
 void DlgSetActive::OnOkClick(wxCommandEvent& event) {
     const int number = SpinCtrl1->GetValue();
+    DriveWriteLock lock(*drive, this);
+    if (!lock) return;
     if (!drive->SetActiveEntry(number - 1)) {
         wxMessageBox("Could not set active partition", "Error", wxICON_ERROR, this);
         return;

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <string>
 
+#include "DriveWriteLock.h"
 #include "DlgWaiting.h"
 #include "GuiThread.h"
 #include "Quorin_guiFrame.h"
@@ -99,10 +100,19 @@ void Quorin_guiFrame::OnStartFormat(wxCommandEvent& event) {
         return;
     if (!OpenListedDisk()) return;
 
-    DlgWaiting* dialog = new DlgWaiting(this, -1);
-    const bool quick = CheckBox1->GetValue();
-    dialog->StartFormat(&drive, count, floppy_bytes, quick);
-    delete dialog;
+    {
+        // The run lays out a new table: what the drive held before is not
+        // compared.
+        DriveWriteLock lock(drive, this, false);
+        if (!lock) {
+            drive.CloseDisk();
+            return;
+        }
+        DlgWaiting* dialog = new DlgWaiting(this, -1);
+        const bool quick = CheckBox1->GetValue();
+        dialog->StartFormat(&drive, count, floppy_bytes, quick);
+        delete dialog;
+    }
 
     // A refused layout or a failed write leaves the drive object with a table
     // the drive does not hold: the facts show what was read from the drive.

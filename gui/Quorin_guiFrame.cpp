@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "DriveWriteLock.h"
 #include "StoredTexts.h"
 #include "WxText.h"
 
@@ -283,7 +284,12 @@ void Quorin_guiFrame::OnFloppySizeSelected(wxCommandEvent& event) {}
 void Quorin_guiFrame::OnQuit(wxCommandEvent& event) {
     // The drive leaves the tool with its first floppy at the start again.
     if (ReopenListedDisk()) {
-        if (drive.IsValidPartitionTable()) drive.SetActiveEntry(0);
+        // Another program's write keeps the floppies as they are: the box
+        // says so and the window closes.
+        if (drive.IsValidPartitionTable()) {
+            DriveWriteLock lock(drive, this);
+            if (lock) drive.SetActiveEntry(0);
+        }
         drive.CloseDisk();
     }
     Close();

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "DlgWaiting.h"
+#include "DriveWriteLock.h"
 #include "ImageThreads.h"
 #include "ImagerTexts.h"
 #include "Quorin_imagerFrame.h"
@@ -50,6 +51,10 @@ void Quorin_imagerFrame::OnWriteImage(wxCommandEvent& event) {
     ThreadWriteImage thread;
     bool success = false;
     thread.device_path = floppy_device(Choice2);
+    // No other program of the suite writes to the floppy meanwhile.
+    const std::string letter = thread.device_path.substr(4);
+    DriveWriteLock lock(letter.empty() ? 0 : letter[0], this);
+    if (!lock) return;
     thread.image_path = image_path(TextCtrl2);
     thread.success = &success;
     run_operation(this, thread, success, "Write");
@@ -59,6 +64,8 @@ void Quorin_imagerFrame::OnWriteImageVirtual(wxCommandEvent& event) {
     ThreadWriteImageVirtual thread;
     bool success = false;
     system_from_wx(Choice3->GetStringSelection(), thread.drive);
+    DriveWriteLock lock(thread.drive.empty() ? 0 : thread.drive[0], this);
+    if (!lock) return;
     thread.image_path = image_path(TextCtrl3);
     thread.partition = SpinCtrl1->GetValue();
     thread.success = &success;

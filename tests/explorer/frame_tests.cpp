@@ -2,6 +2,8 @@
 // menus, the small commands (Home, Backspace, Select all, New folder, the
 // views, About, Quit), and every command before a drive is open.
 #include <dlfcn.h>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -242,6 +244,42 @@ TEST_F(ExplorerFixture, NewFolderCreatesNewDirOnceAndSaysNothingTheSecondTime) {
     menu("&File", "Folder");
     finish_fill();
     EXPECT_EQ((Lines{"new_dir|0|"}), rows());
+    EXPECT_EQ("::/new_dir/\n", mtools("E.img", "mdir", 2, "-b ::"));
+}
+
+// Another program of the suite at work on the drive (a shell job): while it
+// holds the drive's lock, or once it has laid the drive out or swapped its
+// floppies since the explorer opened it, a write is not made and a box says
+// why; once it is done, the write goes ahead.
+TEST_F(ExplorerFixture, AWriteWaitsForNoOtherProgramOfTheSuite) {
+    standard_drives();
+    start();
+    choose("E");
+    enter_path("/2");
+    finish_fill();
+    const int holder = open(folder.file("E.img").c_str(), O_RDONLY);
+    ASSERT_GE(holder, 0);
+    ASSERT_EQ(0, flock(holder, LOCK_EX));
+    wxTEST_DIALOG(menu("&File", "Folder"),
+                  ExpectBox(wxOK, "E: is in use by another program", "Error", wxOK | wxICON_ERROR).Parent(frame));
+    EXPECT_EQ("", mtools("E.img", "mdir", 2, "-b ::"));
+    ASSERT_EQ(0, flock(holder, LOCK_UN));
+    close(holder);
+    menu("&File", "Folder");
+    finish_fill();
+    EXPECT_EQ("::/new_dir/\n", mtools("E.img", "mdir", 2, "-b ::"));
+
+    // Floppy 4 made active by another program: slot 2 is still floppy 2, but
+    // slot 0 and slot 3 have changed places under the explorer's view.
+    {
+        MyPartitionTable other;
+        ASSERT_TRUE(other.OpenDisk("E"));
+        ASSERT_TRUE(other.SetActiveEntry(3));
+    }
+    wxTEST_DIALOG(menu("&File", "Folder"),
+                  ExpectBox(wxOK, "E: was changed by another program since it was opened; open it again first",
+                            "Error", wxOK | wxICON_ERROR)
+                      .Parent(frame));
     EXPECT_EQ("::/new_dir/\n", mtools("E.img", "mdir", 2, "-b ::"));
 }
 

@@ -39,7 +39,6 @@ public:
         out_ = std::string(argv[1].utf8_str());
         if (!Prepare()) return false;
         frame_ = new Quorin_explorerFrame(nullptr, -1);
-        frame_->SetSize(wxSize(860, 560));
         frame_->Show();
         CallAfter([this] { Shoot(); });
         return true;
@@ -91,6 +90,19 @@ private:
     }
 
     void Shoot() {
+        // Under a window manager the window is laid out once it is mapped
+        // (the tool bar spans it then); then it is made taller than it
+        // opens, as a user would, and as wide: narrower, its tool bar would
+        // hide its last tools.
+        auto laid_out = [this] {
+            for (int round = 0; round < 500; ++round) {
+                if (frame_->GetToolBar()->GetSize().GetWidth() == frame_->GetClientSize().GetWidth()) return;
+                screenshots::settle(1);
+            }
+        };
+        laid_out();
+        frame_->SetSize(wxSize(wxDefaultCoord, 560));
+        laid_out();
         // Pick drive E as the user does, and drag the sash so that the tree
         // shows its names.
         wxChoice* choice = find<wxChoice>(frame_, "ID_CHOICE1");

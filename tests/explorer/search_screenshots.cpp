@@ -41,7 +41,9 @@ TEST_F(SearchScreenshots, DISABLED_TakeScreenshots) {
         mtools("E.img", "mcopy", 3, "'" + pc_file("L.TXT", "letter") + "' ::" + name);
     mtools("E.img", "mcopy", 7, "'" + pc_file("L.TXT", "letter") + "' ::LETTER2.DOC");
     start();
-    frame->SetSize(wxSize(820, 560));
+    // Taller than it opens, as wide: narrower, its tool bar would hide its
+    // last tools.
+    frame->SetSize(wxSize(wxDefaultCoord, 560));
     choose("E");
     finish_fill();
 

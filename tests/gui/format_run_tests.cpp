@@ -1,5 +1,8 @@
 // The Start format command: confirmation, the run behind the waiting dialog,
 // its outcome and what lands on the drive.
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
 #include <wx/choice.h>
 
 #include <atomic>
@@ -267,4 +270,22 @@ TEST_F(FormatRun, TheWaitingDialogRefusesToCloseDuringTheRun) {
     wxTEST_DIALOG(click("ID_BUTTON1"), ExpectBox(wxYES, kConfirm, "Warning"),
                   ExpectBox(wxOK, kSuccess, "Success").OverWaitingDialog());
     EXPECT_EQ(1, refused.load()) << "-1: the request never reached the dialog; 0: it closed";
+}
+
+// While another program of the suite holds the drive's lock (a shell job),
+// the run does not start: the box says so and the drive stays as it was.
+TEST_F(FormatRun, ADriveAnotherProgramHoldsIsNotFormatted) {
+    const std::string image = prepare("E.img", 3, 1);
+    start();
+    choose("E");
+    const int holder = open(image.c_str(), O_RDONLY);
+    ASSERT_GE(holder, 0);
+    ASSERT_EQ(0, flock(holder, LOCK_SH));  // a job that only reads keeps writers out too
+    set_format(2, 0, true);
+    wxTEST_DIALOG(click("ID_BUTTON1"), ExpectBox(wxYES, kConfirm, "Warning"),
+                  ExpectBox(wxOK, "E: is in use by another program", "Error", wxOK | wxICON_ERROR).Parent(frame));
+    close(holder);
+    EXPECT_EQ(nullptr, running_waiting_dialog());
+    EXPECT_EQ(1u, stored_active(image));
+    EXPECT_EQ(3u, stored_table(image, 3 * kSlot144 + (1 << 20)).count);
 }

@@ -1,5 +1,7 @@
 // The Set active partition command and its dialog.
+#include <fcntl.h>
 #include <stdlib.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 #include <fstream>
@@ -217,4 +219,46 @@ TEST_F(SetActive, ATableOfNoFloppiesOffersNothingToSet) {
     wxTEST_DIALOG(click("ID_BUTTON2"), ExpectDialog<DlgSetActive>(try_ok));
     for (const diskio_test::Transfer& t : diskio_test::logged())
         EXPECT_NE(diskio_test::kWrite, t.op) << "wrote " << t.count << " bytes at " << t.offset;
+}
+
+// Another program of the suite at work on the drive: while it holds the
+// drive's lock, or once it has swapped floppies since the tool read the
+// drive, the swap is not made; the box says why and the dialog stays open.
+TEST_F(SetActive, AnotherProgramsWorkOnTheDriveKeepsTheSwapBack) {
+    const std::string image = prepare("E.img", 6, 0);
+    start();
+    choose("E");
+    const int holder = open(image.c_str(), O_RDONLY);
+    ASSERT_GE(holder, 0);
+    auto refused = [&](DlgSetActive* dlg) {
+        bool closed;
+        show(dlg, closed);
+        control<wxCheckBox>("ID_CHECKBOX1", dlg)->SetValue(false);
+        control<wxSpinCtrl>("ID_SPINCTRL1", dlg)->SetValue(4);
+        EXPECT_EQ(0, flock(holder, LOCK_EX));
+        wxTEST_DIALOG(click("ID_BUTTON1", dlg),
+                      ExpectBox(wxOK, "E: is in use by another program", "Error", wxOK | wxICON_ERROR).Parent(dlg));
+        EXPECT_EQ(0, flock(holder, LOCK_UN));
+        EXPECT_FALSE(closed);
+        EXPECT_EQ(0u, stored_active(image));
+        // Another program makes floppy 3 active meanwhile.
+        {
+            MyPartitionTable other;
+            EXPECT_TRUE(other.OpenDisk("E"));
+            EXPECT_TRUE(other.SetActiveEntry(2));
+        }
+        wxTEST_DIALOG(click("ID_BUTTON1", dlg),
+                      ExpectBox(wxOK, "E: was changed by another program since it was opened; open it again first",
+                                "Error", wxOK | wxICON_ERROR)
+                          .Parent(dlg));
+        EXPECT_FALSE(closed);
+        dlg->Close();
+        return wxID_CANCEL;
+    };
+    wxTEST_DIALOG(click("ID_BUTTON2"), ExpectDialog<DlgSetActive>(refused));
+    close(holder);
+    EXPECT_EQ(2u, stored_active(image));
+    EXPECT_EQ(marker(2), slot_marker(image, 0));
+    EXPECT_EQ(marker(0), slot_marker(image, 2));
+    EXPECT_EQ(marker(3), slot_marker(image, 3));
 }

@@ -1,7 +1,10 @@
 // The three operations end to end: the window's buttons, the image threads
 // behind the waiting dialog, and what lands on the floppy, the flash drive's
 // floppy or the image file.
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <wx/dialog.h>
 
@@ -269,4 +272,35 @@ TEST_F(ImagerTest, ImageFilePathsAreTheHostsOwn) {
     wxTEST_DIALOG(click("ID_BUTTON3"), success_box("Copy", frame));
     EXPECT_TRUE(source == fixtures::read_bytes(drives.file("bs\\dir/a.img"), 0, kFloppy144));
     EXPECT_TRUE(decoy == fixtures::read_bytes(drives.file("bs/dir/a.img"), 0, kFloppy144));
+}
+
+// While another program of the suite holds a drive's lock (a shell job), a
+// write onto it does not start: the box says the drive is in use, and the
+// floppy stays as it was.
+TEST_F(ImagerTest, AWriteOntoADriveAnotherProgramHoldsDoesNotStart) {
+    flash_drive("E", 8);
+    const std::vector<uint8_t> floppy = fill("A.img", kFloppy144, 1);
+    fill("source.bin", kFloppy144, 2);
+    open_window();
+    select("ID_CHOICE2", "A:");
+    type("ID_TEXTCTRL2", drives.file("source.bin"));
+    select("ID_CHOICE3", "E");
+    find<wxSpinCtrl>("ID_SPINCTRL1")->SetValue(2);
+    type("ID_TEXTCTRL3", drives.file("source.bin"));
+    struct Case {
+        const char* image;
+        const char* button;
+        const char* box;
+    };
+    for (const Case& c : {Case{"A.img", "ID_BUTTON5", "A: is in use by another program"},
+                          Case{"E.img", "ID_BUTTON7", "E: is in use by another program"}}) {
+        SCOPED_TRACE(c.image);
+        const std::vector<uint8_t> before = fixtures::read_bytes(drives.file(c.image), 0, 3 * kSlot144);
+        const int holder = open(drives.file(c.image).c_str(), O_RDONLY);
+        ASSERT_GE(holder, 0);
+        ASSERT_EQ(0, flock(holder, LOCK_EX));
+        wxTEST_DIALOG(click(c.button), ExpectBox(wxOK, c.box, "Error", wxOK | wxICON_ERROR).Parent(frame));
+        close(holder);
+        EXPECT_TRUE(before == fixtures::read_bytes(drives.file(c.image), 0, 3 * kSlot144));
+    }
 }

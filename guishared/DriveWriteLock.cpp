@@ -1,0 +1,46 @@
+#include "DriveWriteLock.h"
+
+#include <wx/msgdlg.h>
+
+#include <cstring>
+#include <memory>
+
+namespace {
+
+// How long a window waits for another program's write to end before it says
+// the drive is in use: a shell job's single copy ends within it, a format of
+// a whole drive does not.
+constexpr double kWaitSeconds = 2;
+
+// Whether the drive holds the table the object read when it opened it.
+bool same_table(MyPartitionTable& drive) {
+    const unsigned s = drive.GetDiskGeometry()->bytes_per_sector;
+    if (s == 0) return true;  // nothing to compare; the write reports the drive
+    std::unique_ptr<PartitionTableBlock> stored(new PartitionTableBlock);
+    if (!drive.DiskRead(drive.pt_sector() * s, stored.get(), sizeof *stored)) return true;
+    return std::memcmp(stored.get(), drive.GetPartitionTable(), sizeof *stored) == 0;
+}
+
+}  // namespace
+
+DriveWriteLock::DriveWriteLock(char letter, wxWindow* parent) {
+    const host::DriveLock::Result taken = lock_.Take(letter, host::DriveLock::kExclusive, kWaitSeconds);
+    may_write_ = taken != host::DriveLock::kBusy;
+    if (!may_write_)
+        wxMessageBox(wxString::Format("%c: is in use by another program", letter), "Error", wxOK | wxICON_ERROR,
+                     parent);
+}
+
+DriveWriteLock::DriveWriteLock(MyPartitionTable& drive, wxWindow* parent, bool check_table)
+    : DriveWriteLock(drive.GetDriveLetter(), parent) {
+    if (!may_write_) return;
+    may_write_ = false;
+    const char letter = drive.GetDriveLetter();
+    if (check_table && drive.IsOpen() && !same_table(drive)) {
+        wxMessageBox(wxString::Format("%c: was changed by another program since it was opened; open it again first",
+                                      letter),
+                     "Error", wxOK | wxICON_ERROR, parent);
+        return;
+    }
+    may_write_ = true;
+}

@@ -1,0 +1,307 @@
+// The image transfers: a stretch of a device (a whole floppy drive or one
+// floppy slot of a flash drive) copied into an image file, or an image file
+// copied onto one, a buffer at a time.
+#include "image_transfer.h"
+
+#include <errno.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <vector>
+
+#include "platform.h"
+
+namespace {
+
+constexpr size_t kMaxBuffer = size_t(1) << 30;
+
+ImageOutcome failed(ImageFailure failure, int error = 0, uint64_t bytes = 0) {
+    ImageOutcome outcome;
+    outcome.result = ImageResult::kFailed;
+    outcome.failure = failure;
+    outcome.error = error;
+    outcome.bytes = bytes;
+    return outcome;
+}
+
+ImageOutcome ended(ImageResult result, uint64_t bytes) {
+    ImageOutcome outcome;
+    outcome.result = result;
+    outcome.bytes = bytes;
+    return outcome;
+}
+
+// The sectors of a device that a run reads or writes.
+struct DeviceSpan {
+    DiskIO* disk;          // open device
+    uint64_t first_byte;   // where sector 0 of the floppy lies on it
+    uint64_t sectors;      // the floppy's sector count
+    unsigned sector_size;  // bytes per sector, never 0
+};
+
+// Sectors per device transfer for the caller's buffer size.
+uint64_t sectors_per_buffer(const ImageTransferHooks& hooks, unsigned sector_size) {
+    const size_t bytes = std::min(std::max<size_t>(hooks.buffer_bytes, sector_size), kMaxBuffer);
+    return std::max<uint64_t>(bytes / sector_size, 1);
+}
+
+bool stop_asked(const ImageTransferHooks& hooks) { return hooks.stop && hooks.stop(); }
+
+void report_progress(const ImageTransferHooks& hooks, uint64_t done, uint64_t total) {
+    if (hooks.progress) hooks.progress(done, total);
+}
+
+// An image file being read; closed with the object.
+class ImageReader {
+public:
+    ImageReader() = default;
+    ImageReader(const ImageReader&) = delete;
+    ImageReader& operator=(const ImageReader&) = delete;
+    ~ImageReader() {
+        if (fd_ >= 0) close(fd_);
+    }
+
+    // Opens the file at its start and measures it (to its end, so a device
+    // named as an image measures too). False when it does not open, is a
+    // folder or cannot be measured.
+    bool Open(const std::string& path, uint64_t& bytes) {
+        fd_ = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd_ < 0) return false;
+        struct stat st;
+        if (fstat(fd_, &st) != 0) return false;
+        if (S_ISDIR(st.st_mode)) {
+            errno = EISDIR;
+            return false;
+        }
+        const off_t end = lseek(fd_, 0, SEEK_END);
+        if (end < 0 || lseek(fd_, 0, SEEK_SET) != 0) return false;
+        bytes = static_cast<uint64_t>(end);
+        return true;
+    }
+
+    // Reads the next count bytes; false unless all of them came.
+    bool Read(unsigned char* buffer, size_t count) {
+        size_t done = 0;
+        while (done < count) {
+            const ssize_t n = read(fd_, buffer + done, count - done);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) return false;
+            done += static_cast<size_t>(n);
+        }
+        return true;
+    }
+
+private:
+    int fd_ = -1;  // open image file, or -1
+};
+
+// An image file being written, under its name at once or aside (see
+// ImageTransferHooks::replace_when_complete). One that is not finished is
+// closed with the object; written aside, it is then dropped.
+class ImageWriter {
+public:
+    ImageWriter() = default;
+    ImageWriter(const ImageWriter&) = delete;
+    ImageWriter& operator=(const ImageWriter&) = delete;
+    ~ImageWriter() {
+        if (file_) std::fclose(file_);
+        aside_.Abandon();
+        if (folder_ >= 0) close(folder_);
+    }
+
+    // Starts the file for bytes of content. False when it cannot be.
+    bool Create(const std::string& path, bool aside, uint64_t bytes) {
+        if (!aside) {
+            file_ = std::fopen(path.c_str(), "wb");
+            return file_ != nullptr;
+        }
+        aside_used_ = true;
+        const size_t slash = path.rfind('/');
+        const std::string folder = slash == std::string::npos ? "." : path.substr(0, slash + 1);
+        const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+        folder_ = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        return folder_ >= 0 && aside_.Open(folder_, name, bytes) == host::PcFileWriter::kStarted;
+    }
+
+    // Appends count bytes; false unless all of them went.
+    bool Append(const unsigned char* buffer, size_t count) {
+        FILE* out = aside_used_ ? aside_.Stream() : file_;
+        return std::fwrite(buffer, 1, count, out) == count;
+    }
+
+    // Ends a complete file; false unless all of it reached the file (and,
+    // written aside, the file took its name).
+    bool Finish() {
+        if (aside_used_) return aside_.Finish() == host::PcFileWriter::kPlaced;
+        const bool ok = !std::ferror(file_) && std::fclose(file_) == 0;
+        file_ = nullptr;
+        return ok;
+    }
+
+private:
+    bool aside_used_ = false;     // written aside
+    host::PcFileWriter aside_;    // when written aside
+    int folder_ = -1;             // the folder it is written in, when aside
+    FILE* file_ = nullptr;        // when written under its name
+};
+
+// Copies the span into a new image file.
+ImageOutcome device_to_image(const DeviceSpan& span, const std::string& image_path, const ImageTransferHooks& hooks) {
+    const unsigned s = span.sector_size;
+    const uint64_t total = span.sectors * s;
+    ImageWriter image;
+    if (!image.Create(image_path, hooks.replace_when_complete, total)) return failed(ImageFailure::kCannotCreateImage);
+    const uint64_t step = sectors_per_buffer(hooks, s);
+    std::vector<unsigned char> buffer(std::min(step, std::max<uint64_t>(span.sectors, 1)) * s);
+    uint64_t done = 0;
+    for (uint64_t k = 0; k < span.sectors; k += step) {
+        if (stop_asked(hooks)) return ended(ImageResult::kStopped, done);
+        const unsigned count = static_cast<unsigned>(std::min(step, span.sectors - k) * s);
+        int r = span.disk->Seek(span.first_byte + k * s);
+        if (r != 0) return failed(ImageFailure::kSeek, r, done);
+        r = span.disk->Read(buffer.data(), count);
+        if (r != 0) return failed(ImageFailure::kRead, r, done);
+        if (!image.Append(buffer.data(), count)) return failed(ImageFailure::kCannotCreateImage, 0, done);
+        done += count;
+        report_progress(hooks, done, total);
+    }
+    if (!image.Finish()) return failed(ImageFailure::kCannotCreateImage, 0, done);
+    return ended(ImageResult::kComplete, done);
+}
+
+// Copies an open image file of file_bytes onto the span, after the size
+// question when their sector counts differ.
+ImageOutcome image_to_device(ImageReader& image, uint64_t file_bytes, const DeviceSpan& span,
+                             const ImageTransferHooks& hooks) {
+    const unsigned s = span.sector_size;
+    if (!ImageFitsTarget(file_bytes, span.sectors, s) &&
+        !(hooks.confirm_size && hooks.confirm_size(file_bytes, span.sectors, s)))
+        return ended(ImageResult::kDeclined, 0);
+    if (stop_asked(hooks)) return ended(ImageResult::kStopped, 0);
+    const uint64_t sectors = std::min(file_bytes / s, span.sectors);
+    const uint64_t total = sectors * s;
+    const uint64_t step = sectors_per_buffer(hooks, s);
+    std::vector<unsigned char> buffer(std::min(step, std::max<uint64_t>(sectors, 1)) * s);
+    uint64_t done = 0;
+    for (uint64_t i = 0; i < sectors; i += step) {
+        const unsigned count = static_cast<unsigned>(std::min(step, sectors - i) * s);
+        if (!image.Read(buffer.data(), count)) return failed(ImageFailure::kCannotReadImage, 0, done);
+        int r = span.disk->Seek(span.first_byte + i * s);
+        if (r != 0) return failed(ImageFailure::kSeek, r, done);
+        r = span.disk->Write(buffer.data(), count);
+        if (r != 0) return failed(ImageFailure::kWrite, r, done);
+        done += count;
+        report_progress(hooks, done, total);
+    }
+    // What the device still holds in its buffers must reach the floppy too.
+    const int r = span.disk->Sync();
+    if (r != 0) return failed(ImageFailure::kWrite, r, done);
+    return ended(ImageResult::kComplete, done);
+}
+
+// Opens a floppy drive and describes all of it. False when it does not open
+// or reports no usable sector size.
+bool open_floppy(DiskIO& floppy, const std::string& device_path, DeviceSpan& span) {
+    floppy.Open(device_path.c_str());
+    if (!floppy.IsOpen()) return false;
+    unsigned long long sectors = 0;
+    floppy.GetDiskSize(sectors);
+    span = DeviceSpan{&floppy, 0, sectors, floppy.GetDiskGeometry()->bytes_per_sector};
+    return span.sector_size != 0;
+}
+
+// The span of floppy index on an open flash drive, or why there is none.
+ImageFailure flash_floppy(MyPartitionTable& drive, int index, DeviceSpan& span) {
+    PartitionEntry entry;
+    const ImageFailure failure = FindFloppySlot(drive, index, entry);
+    if (failure != ImageFailure::kNone) return failure;
+    const unsigned s = drive.GetDiskGeometry()->bytes_per_sector;
+    if (s == 0) return ImageFailure::kCannotOpenDevice;
+    span = DeviceSpan{drive.get_diskio(), static_cast<uint64_t>(entry.start_sector) * s, entry.sector_count, s};
+    return ImageFailure::kNone;
+}
+
+}  // namespace
+
+ImageFailure FindFloppySlot(MyPartitionTable& drive, int index, PartitionEntry& out) {
+    if (!drive.IsValidPartitionTable()) return ImageFailure::kNoTable;
+    // The caller's index may come from a table the drive had before.
+    if (index < 0 || index >= drive.CountEntries()) return ImageFailure::kNoSuchFloppy;
+    const PartitionEntry entry = *drive.GetEntry(index);
+    // A slot that runs into the table or past the drive is not one this
+    // system laid out; writing it would overwrite the table.
+    const unsigned long long size = drive.GetDiskSize();
+    const unsigned long long table = drive.pt_sector();
+    if (table > size || static_cast<uint64_t>(entry.start_sector) + entry.sector_count > table)
+        return ImageFailure::kSlotOutside;
+    out = entry;
+    return ImageFailure::kNone;
+}
+
+bool MeasureImageFile(const std::string& image_path, uint64_t& bytes) {
+    ImageReader image;
+    return image.Open(image_path, bytes);
+}
+
+bool MeasureFloppyDrive(const std::string& device_path, uint64_t& sectors, unsigned& sector_size) {
+    DiskIO floppy;
+    DeviceSpan span{};
+    if (!open_floppy(floppy, device_path, span)) return false;
+    sectors = span.sectors;
+    sector_size = span.sector_size;
+    return true;
+}
+
+bool ImageFitsTarget(uint64_t file_bytes, uint64_t target_sectors, unsigned sector_size) {
+    return sector_size != 0 && file_bytes / sector_size == target_sectors;
+}
+
+ImageOutcome ImageFromFloppyDrive(const std::string& device_path, const std::string& image_path,
+                                  const ImageTransferHooks& hooks) {
+    DiskIO floppy;
+    DeviceSpan span{};
+    if (!open_floppy(floppy, device_path, span)) return failed(ImageFailure::kCannotOpenDevice);
+    return device_to_image(span, image_path, hooks);
+}
+
+ImageOutcome ImageToFloppyDrive(const std::string& image_path, const std::string& device_path,
+                                const ImageTransferHooks& hooks) {
+    DiskIO floppy;
+    DeviceSpan span{};
+    if (!open_floppy(floppy, device_path, span)) return failed(ImageFailure::kCannotOpenDevice);
+    ImageReader image;
+    uint64_t bytes = 0;
+    if (!image.Open(image_path, bytes)) return failed(ImageFailure::kCannotOpenImage);
+    return image_to_device(image, bytes, span, hooks);
+}
+
+ImageOutcome ImageToFlashFloppy(const std::string& image_path, const std::string& drive, int index,
+                                const ImageTransferHooks& hooks) {
+    MyPartitionTable table;
+    if (!table.OpenDisk(drive)) return failed(ImageFailure::kCannotOpenDevice);
+    const ImageOutcome outcome = ImageToFlashFloppy(image_path, table, index, hooks);
+    table.CloseDisk();
+    return outcome;
+}
+
+ImageOutcome ImageToFlashFloppy(const std::string& image_path, MyPartitionTable& drive, int index,
+                                const ImageTransferHooks& hooks) {
+    DeviceSpan span{};
+    const ImageFailure failure = flash_floppy(drive, index, span);
+    if (failure != ImageFailure::kNone) return failed(failure);
+    ImageReader image;
+    uint64_t bytes = 0;
+    if (!image.Open(image_path, bytes)) return failed(ImageFailure::kCannotOpenImage);
+    return image_to_device(image, bytes, span, hooks);
+}
+
+ImageOutcome ImageFromFlashFloppy(MyPartitionTable& drive, int index, const std::string& image_path,
+                                  const ImageTransferHooks& hooks) {
+    DeviceSpan span{};
+    const ImageFailure failure = flash_floppy(drive, index, span);
+    if (failure != ImageFailure::kNone) return failed(failure);
+    return device_to_image(span, image_path, hooks);
+}
