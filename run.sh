@@ -5,7 +5,7 @@ cd "$(dirname "$0")"
 
 usage() {
     cat <<'USAGE'
-Usage: ./run.sh [--real] [gui|imager|explorer] [-- ARGUMENT...]
+Usage: ./run.sh [--real] [gui|imager|explorer|cli] [-- ARGUMENT...]
        ./run.sh --help
 
 Installs the Debian packages that building and running the tools need, where
@@ -13,6 +13,7 @@ missing, builds what the named tool needs and starts it:
   gui       the formatting tool, Quorin_gui (the default)
   imager    the imaging tool, Quorin_imager
   explorer  the explorer, Quorin_explorer
+  cli       the shell tool, quorin (./run.sh cli -- floppies E:)
 Any other word before "--" is refused. Everything after "--" is handed to
 the tool unchanged (./run.sh explorer -- ARGUMENT...).
 
@@ -22,7 +23,8 @@ an empty 1.44M floppy in drive A:, A.img; for the explorer, E.img is laid out
 and filled with sample files while it has no table).
   --real    use this machine's removable USB drives instead
   --help    print this and exit
-The tools need a graphical desktop: DISPLAY or WAYLAND_DISPLAY must be set.
+The windowed tools need a graphical desktop: DISPLAY or WAYLAND_DISPLAY must
+be set. The shell tool needs none.
 USAGE
 }
 
@@ -47,7 +49,7 @@ while [ $# -gt 0 ]; do
         args=("$@")
         break
         ;;
-    gui | imager | explorer)
+    gui | imager | explorer | cli)
         [ -z "$tool" ] || refuse "two tools named: $tool and $1"
         tool=$1
         ;;
@@ -58,7 +60,7 @@ while [ $# -gt 0 ]; do
 done
 tool=${tool:-gui}
 
-if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
+if [ "$tool" != cli ] && [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
     echo "run.sh: no display: DISPLAY and WAYLAND_DISPLAY are both unset, and the tools are windowed programs." >&2
     echo "run.sh: start it from a graphical desktop, with a forwarded X display (ssh -X), or under xvfb-run -a." >&2
     exit 1
@@ -69,6 +71,7 @@ case "$tool" in
 gui) targets=(Quorin_gui explorer) ;;
 imager) targets=(Quorin_imager) ;;
 explorer) targets=(Quorin_explorer) ;;
+cli) targets=(quorin) ;;
 esac
 
 scripts/install-deps tools
@@ -80,6 +83,7 @@ cmake -S . -B build "${configure[@]}" >/dev/null
 cmake --build build -j"$(nproc)" --target "${targets[@]}"
 
 program=$PWD/build/bin/Quorin_$tool
+[ "$tool" != cli ] || program=$PWD/build/bin/quorin
 if [ ! -x "$program" ]; then
     echo "run.sh: $program has not been built" >&2
     exit 1

@@ -1,6 +1,8 @@
 // The shell tool's shared layer.
 #include "cli.h"
 
+#include "ffdisk.h"
+
 #include <fcntl.h>
 #include <signal.h>
 #include <unistd.h>
@@ -178,9 +180,18 @@ bool Cli::Confirm(const std::string& what, const std::string& question, bool yes
         Fail(what, "not done: standard input is not a terminal to ask on; give --yes to go ahead");
         return false;
     }
+    // Nothing is under way while the question waits: Ctrl-C there ends the
+    // program at once, as it would any shell question.
+    struct sigaction ask {}, before_int {}, before_term {};
+    ask.sa_handler = SIG_DFL;
+    sigemptyset(&ask.sa_mask);
+    sigaction(SIGINT, &ask, &before_int);
+    sigaction(SIGTERM, &ask, &before_term);
     std::cerr << question << " [y/N] " << std::flush;
     std::string answer;
     if (!std::getline(std::cin, answer)) answer.clear();
+    sigaction(SIGINT, &before_int, nullptr);
+    sigaction(SIGTERM, &before_term, nullptr);
     while (!answer.empty() && std::isspace(static_cast<unsigned char>(answer.back()))) answer.pop_back();
     std::transform(answer.begin(), answer.end(), answer.begin(), [](unsigned char c) { return std::tolower(c); });
     if (answer == "y" || answer == "yes") return true;
@@ -260,6 +271,10 @@ bool OpenDrive::Open(Cli& cli, char letter, host::DriveLock::Mode mode, bool nee
         cli.Fail(name, "the drive could not be opened");
         return false;
     }
+    // The lock is held for as long as the drive is open: no other program of
+    // the suite changes it meanwhile, so what was read once need not be
+    // read again.
+    fs_.get_diskio()->KeepReads(true);
     if (need_table && !fs_.IsValidPartitionTable()) {
         cli.Fail(name, "the drive has no floppies (it is not prepared; see quorin format)");
         return false;
@@ -269,10 +284,16 @@ bool OpenDrive::Open(Cli& cli, char letter, host::DriveLock::Mode mode, bool nee
 
 OpenDrive* Drives::Get(Cli& cli, char letter, host::DriveLock::Mode mode, bool need_table) {
     auto found = open_.find(letter);
-    if (found != open_.end()) return found->second.get();
-    std::unique_ptr<OpenDrive> drive(new OpenDrive);
-    if (!drive->Open(cli, letter, mode, need_table)) drive.reset();
-    return (open_[letter] = std::move(drive)).get();
+    if (found == open_.end()) {
+        std::unique_ptr<OpenDrive> drive(new OpenDrive);
+        if (!drive->Open(cli, letter, mode, need_table)) drive.reset();
+        found = open_.emplace(letter, std::move(drive)).first;
+    }
+    // The FAT module reads through one drive at a time, the one last handed
+    // to it: a drive used again after another is handed back first (every
+    // path it is given then selects its floppy anew).
+    if (found->second) disk_set_diskio(found->second->fs().get_diskio());
+    return found->second.get();
 }
 
 void ResolveListedNames(FatFs& fs, Location& where) {
@@ -320,6 +341,33 @@ std::string LibraryWhy(FatFs& fs, const std::string& fallback) {
     std::string text = fs.GetLastErrorString();
     return text.empty() ? fallback : Shown(text);
 }
+
+std::string ResultText(int code) {
+    switch (code) {
+    case FR_OK: return "done";
+    case FR_DISK_ERR: return "the drive could not be read or written";
+    case FR_INT_ERR: return "the floppy's file system is damaged";
+    case FR_NOT_READY: return "the drive is not ready";
+    case FR_NO_FILE: return "no such file";
+    case FR_NO_PATH: return "no such folder";
+    case FR_INVALID_NAME: return "not a name a floppy can hold";
+    case FR_DENIED: return "refused: the entry is read-only or not empty, or its folder or the floppy is full";
+    case FR_EXIST: return "a file or folder of that name exists";
+    case FR_INVALID_OBJECT: return "the file was closed under the copy";
+    case FR_WRITE_PROTECTED: return "the drive is write-protected";
+    case FR_INVALID_DRIVE: return "no such floppy";
+    case FR_NO_FILESYSTEM: return "the floppy holds no FAT file system that can be read";
+    case FR_NOT_ENOUGH_CORE: return "not enough memory";
+    case FR_INVALID_PARAMETER: return "not a path inside a floppy";
+    case ERR_TARGET_EXISTS: return "a file of that name exists";
+    case ERR_NO_SPACE: return "not enough space on the floppy";
+    case ERR_FILE_TOO_LARGE: return "the file is larger than a floppy";
+    case ERR_FOLDER_BLOCKED: return "a file lies where the folder must go";
+    default: return "failed (code " + std::to_string(code) + ")";
+    }
+}
+
+std::string DrivePath(char letter, const std::string& system_path) { return DriveName(letter) + Shown(system_path); }
 
 // ---- Output --------------------------------------------------------------------
 

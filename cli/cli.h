@@ -172,6 +172,12 @@ std::string SizeText(unsigned long long bytes);
 std::string FloppyType(unsigned long long bytes);
 // A library call's failure text, or fallback when it set none.
 std::string LibraryWhy(FatFs& fs, const std::string& fallback);
+// A module result (FR_*) or library error code (ERR_*) in words, for a
+// failure whose call set no text of its own.
+std::string ResultText(int code);
+// A library path ("/3/dir/a.txt", code page 932) as the user names it:
+// "E:/3/dir/a.txt", in UTF-8 with the stand-ins of Shown.
+std::string DrivePath(char letter, const std::string& system_path);
 
 // ---- Output --------------------------------------------------------------------
 

@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstring>
 #include <string>
 
 #include "platform.h"
@@ -42,6 +43,8 @@ int DiskIO::Open(const char* device_path) {
         return ENODEV;
     }
     fd_ = fd;
+    unsynced_ = false;
+    kept_.clear();
     position_ = 0;
     geometry_.disk_bytes = bytes;
     geometry_.removable = S_ISBLK(st.st_mode) ? 1 : 0;
@@ -56,12 +59,16 @@ void DiskIO::Close() {
     if (fd_ >= 0) close(fd_);
     fd_ = -1;
     position_ = 0;
+    kept_.clear();
     geometry_ = DiskGeometryInfo{0, 0, 0, 0};
 }
 
 int DiskIO::Sync() {
     if (fd_ < 0) return EBADF;
-    return fsync(fd_) == 0 ? 0 : errno;
+    if (!unsynced_) return 0;
+    if (fsync(fd_) != 0) return errno;
+    unsynced_ = false;
+    return 0;
 }
 
 int DiskIO::GetDiskSize(unsigned long long& sectors) {
@@ -108,17 +115,50 @@ int transfer(uint64_t offset, unsigned int count, Step step) {
 
 }  // namespace
 
+namespace {
+
+constexpr unsigned kBlock = 512;          // the unit reads are kept in
+constexpr unsigned kKeptRead = 16;        // blocks of the largest read that is kept
+constexpr size_t kMostKept = 8192;        // blocks kept at most (4 MiB)
+
+// Whether a transfer of count bytes at offset is one that KeepReads keeps.
+bool kept_size(uint64_t offset, unsigned count) {
+    return count > 0 && offset % kBlock == 0 && count % kBlock == 0 && count / kBlock <= kKeptRead;
+}
+
+}  // namespace
+
+void DiskIO::KeepReads(bool on) {
+    keep_reads_ = on;
+    kept_.clear();
+}
+
 int DiskIO::Read(void* buffer, unsigned int count) {
     if (fd_ < 0) return EBADF;
     if (count > geometry_.disk_bytes - position_) return EINVAL;
+    const bool keeps = keep_reads_ && kept_size(position_, count);
+    if (keeps) {
+        bool all = true;
+        for (unsigned b = 0; all && b < count / kBlock; ++b) all = kept_.count(position_ / kBlock + b) != 0;
+        if (all) {
+            uint8_t* out = static_cast<uint8_t*>(buffer);
+            for (unsigned b = 0; b < count / kBlock; ++b)
+                std::memcpy(out + b * kBlock, kept_.find(position_ / kBlock + b)->second.data(), kBlock);
+            position_ += count;
+            return 0;
+        }
+    }
     unsigned int prefix = 0;
     if (diskio_test::intercept(diskio_test::kRead, position_, count, prefix)) return EIO;
     char* out = static_cast<char*>(buffer);
     int rc = transfer(position_, count, [&](unsigned int done, off_t at) {
         return pread(fd_, out + done, count - done, at);
     });
-    if (rc == 0) position_ += count;
-    return rc;
+    if (rc != 0) return rc;
+    if (keeps && kept_.size() + count / kBlock <= kMostKept)
+        for (unsigned b = 0; b < count / kBlock; ++b) std::memcpy(kept_[position_ / kBlock + b].data(), out + b * kBlock, kBlock);
+    position_ += count;
+    return 0;
 }
 
 int DiskIO::Write(const void* buffer, unsigned int count) {
@@ -126,16 +166,40 @@ int DiskIO::Write(const void* buffer, unsigned int count) {
     if (count > geometry_.disk_bytes - position_) return EINVAL;
     const char* in = static_cast<const char*>(buffer);
     unsigned int prefix = 0;
+    unsynced_ = true;
     if (diskio_test::intercept(diskio_test::kWrite, position_, count, prefix)) {
         // A torn write: part of the bytes reach the device before it fails.
         transfer(position_, prefix, [&](unsigned int done, off_t at) {
             return pwrite(fd_, in + done, prefix - done, at);
         });
+        forget(position_, count);
         return EIO;
     }
     int rc = transfer(position_, count, [&](unsigned int done, off_t at) {
         return pwrite(fd_, in + done, count - done, at);
     });
-    if (rc == 0) position_ += count;
-    return rc;
+    if (rc != 0) {
+        forget(position_, count);
+        return rc;
+    }
+    // Kept blocks the write covers whole hold what it wrote; one it covers
+    // in part is read again when next asked for.
+    if (!kept_.empty()) {
+        const uint64_t end = position_ + count;
+        for (uint64_t b = position_ / kBlock; b * kBlock < end; ++b) {
+            auto it = kept_.find(b);
+            if (it == kept_.end()) continue;
+            if (b * kBlock >= position_ && (b + 1) * kBlock <= end)
+                std::memcpy(it->second.data(), in + (b * kBlock - position_), kBlock);
+            else
+                kept_.erase(it);
+        }
+    }
+    position_ += count;
+    return 0;
+}
+
+void DiskIO::forget(uint64_t offset, unsigned int count) {
+    if (kept_.empty()) return;
+    for (uint64_t b = offset / kBlock; b * kBlock < offset + count; ++b) kept_.erase(b);
 }

@@ -4,7 +4,9 @@
 #pragma once
 
 #include <cstddef>
+#include <array>
 #include <cstdint>
+#include <unordered_map>
 #include <vector>
 
 #include "seam.h"  // the test seam of the drive access layers
@@ -36,7 +38,9 @@ public:
     bool IsOpen() const;
     // Ends access; harmless when nothing is open.
     void Close();
-    // Written data reach the device. 0 = done.
+    // Written data reach the device. 0 = done. Without a write since the
+    // device was opened or last synced there is nothing to send, and the
+    // device is not asked to flush (which costs as much as a small write).
     int Sync();
     // Stores the device size in sectors (0 when closed or unusable).
     int GetDiskSize(unsigned long long& sectors);
@@ -56,8 +60,24 @@ public:
     int Read(void* buffer, unsigned int count);
     int Write(const void* buffer, unsigned int count);
 
+    // While on, what small reads return (up to 8 KiB, in whole 512-byte
+    // blocks at offsets that are multiples of 512) is kept, and a later read
+    // of kept blocks is answered from memory; every write keeps what is kept
+    // as the device holds it. Meant for a job that holds the drive's lock,
+    // during which no other program of the suite changes the drive (a FAT
+    // volume is mounted afresh for each path that names its floppy, and reads
+    // its metadata again each time). Off by default: every read goes to the
+    // device. Turning it off, and Open and Close, forget what was kept.
+    void KeepReads(bool on);
+
 private:
     int fd_ = -1;               // open device or image file
+    bool unsynced_ = false;     // a write went to the device since Open or the last Sync
+    bool keep_reads_ = false;   // KeepReads is on
+    std::unordered_map<uint64_t, std::array<uint8_t, 512>> kept_;  // kept blocks, by offset / 512
+
+    // Forgets the kept blocks that [offset, offset + count) touches.
+    void forget(uint64_t offset, unsigned int count);
     uint64_t position_ = 0;     // current byte position
     DiskGeometryInfo geometry_; // size and sector size of the open device
 };

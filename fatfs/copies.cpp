@@ -256,6 +256,11 @@ bool FatFs::IsSameEntry(std::string a, std::string b) {
 }
 
 bool FatFs::CopyFolderInternal(std::string src, std::string dst, bool overwrite) {
+    return CopyFolderInternal(src, dst, overwrite, nullptr);
+}
+
+bool FatFs::CopyFolderInternal(std::string src, std::string dst, bool overwrite,
+                               const std::function<bool(const std::string& src)>& after_file) {
     // The source must be a folder inside a floppy: anything else would list
     // the floppies, or nothing. A destination inside the source would keep
     // finding its own copies. Both copy nothing and create nothing.
@@ -361,6 +366,7 @@ bool FatFs::CopyFolderInternal(std::string src, std::string dst, bool overwrite)
                 const int c = last_error_code;
                 failed(c, inner.src, why_not_copied(c, side, inner.dst));
             }
+            if (after_file && !after_file(inner.src)) break;
             continue;
         }
         Listing listed = list(inner.src, inner.entries);

@@ -9,6 +9,7 @@
 #pragma once
 
 #include <atomic>
+#include <functional>
 #include <set>
 #include <stack>
 #include <string>
@@ -54,6 +55,11 @@ public:
     void SetLastErrorString(std::string text);
     std::string GetLastErrorString();
     int GetLastErrorCode();
+    // The module's result of the last path-taking operation (IsDirectory,
+    // MakeDirectory, OpenFile, Rename, Delete, ReadDirectory, ...):
+    // FR_INVALID_PARAMETER when its path led into no floppy. It tells why
+    // an operation that sets no error code failed.
+    int GetLastResult() const { return last_result; }
 
     // Path model.
     bool parse_path(std::string path);
@@ -123,6 +129,12 @@ public:
     // read-only file of that name is in the way", "there is no room for it
     // in its folder", "it could not be read", "it could not be written".
     bool CopyFolderInternal(std::string src, std::string dst, bool overwrite);
+    // The same, calling after_file (when given) with each file's source path
+    // once the copy is through with it (copied, kept or left out). When it
+    // returns false the copy ends there, before the next entry, and the
+    // result tells of what it did until then.
+    bool CopyFolderInternal(std::string src, std::string dst, bool overwrite,
+                            const std::function<bool(const std::string& src)>& after_file);
     // True when the two paths name one existing entry (file or folder): floppy
     // numbers compare by value ("/03" and "/3"), names as the floppy stores
     // them, so a long name, its 8.3 alias and any case the module folds all

@@ -71,10 +71,10 @@ std::vector<MountEntry> mount_table() {
 }
 
 // True when the mount is of the drive: its disk, one of the disk's
-// partitions, or its image file.
-bool mount_of(const MountEntry& m, const host::DriveInfo& drive) {
+// partitions, or its image file. disk is the device number of the drive's
+// disk (block_dev of its path), 0 for an image file.
+bool mount_of(const MountEntry& m, const host::DriveInfo& drive, dev_t disk) {
     if (m.device == drive.disk_path || m.device == drive.volume_path) return true;
-    dev_t disk = block_dev(drive.disk_path.c_str());
     if (disk == 0) return false;
     dev_t d = block_dev(m.device.c_str());
     if (d == 0) return false;
@@ -111,11 +111,12 @@ void unmount(const MountEntry& m) {
 // Unmounts every mount of the drive. True when none is left; for each one
 // that stays, a line on standard error names it.
 bool unmount_disk(const host::DriveInfo& drive) {
+    const dev_t disk = block_dev(drive.disk_path.c_str());
     for (const MountEntry& m : mount_table())
-        if (mount_of(m, drive)) unmount(m);
+        if (mount_of(m, drive, disk)) unmount(m);
     bool clear = true;
     for (const MountEntry& m : mount_table()) {
-        if (!mount_of(m, drive)) continue;
+        if (!mount_of(m, drive, disk)) continue;
         clear = false;
         std::fprintf(stderr, "Drive %c: is not written while %s stays mounted on %s, which could not be unmounted\n",
                      drive.letter, m.device.c_str(), m.point.c_str());

@@ -118,9 +118,18 @@ bool MyPartitionTable::FormatPartition(int index, bool quick, std::string label)
 
 bool MyPartitionTable::FormatAll(bool quick) {
     // Always true: each floppy's own result is not looked at.
+    FormatAll(quick, nullptr);
+    return true;
+}
+
+bool MyPartitionTable::FormatAll(bool quick, const std::function<bool(int index, bool formatted)>& after_each) {
+    bool all = true;
     for (int i = 0; names_floppy(table, i); ++i) {
         int number = i + 1;
-        FormatPartition(i, quick, "FLOPPY" + std::string(number < 10 ? "0" : "") + std::to_string(number));
+        const bool formatted =
+            FormatPartition(i, quick, "FLOPPY" + std::string(number < 10 ? "0" : "") + std::to_string(number));
+        all = all && formatted;
+        if (after_each && !after_each(i, formatted)) return false;
     }
-    return true;
+    return all;
 }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -89,6 +90,11 @@ public:
     bool FormatPartition(int index, bool quick, std::string label);
     // Formats every floppy with the labels FLOPPY01, FLOPPY02, ...
     bool FormatAll(bool quick);
+    // The same, telling after_each (when given) about each floppy once it is
+    // done: its index and whether it was formatted. When after_each returns
+    // false, no further floppy is touched. True when every floppy was
+    // formatted.
+    bool FormatAll(bool quick, const std::function<bool(int index, bool formatted)>& after_each);
     // Exchanges the data of slot 0 and the slot of entry index.
     bool switch_active_partition(int index);
     // Makes floppy index active and stores the table. Both keep a copy of

@@ -1,6 +1,9 @@
 // The volume: registration, mounting from the boot sector, the sector
 // window, and the FAT with its cluster chains.
 #include <algorithm>
+#include <cstring>
+#include <memory>
+#include <new>
 
 #include "ff_internal.h"
 
@@ -248,6 +251,34 @@ FRESULT get_fat(FATFS* fs, DWORD clst, DWORD& value) {
     return FR_OK;
 }
 
+// Entry clst of a FAT held in memory from its first byte.
+// The first FAT copy as far as the entries reach, read in few transfers
+// into fat once the window is written back, so that it is what the volume
+// holds.
+static FRESULT read_fat(FATFS* fs, std::unique_ptr<BYTE[]>& fat) {
+    FRESULT res = sync_window(fs);
+    if (res != FR_OK) return res;
+    const DWORD last = fs->n_fatent - 1;
+    const DWORD bytes = (fs->fs_type == FS_FAT12 ? last + last / 2 : last * 2) + 2;  // through its second byte
+    const DWORD sectors = (bytes + FF_SECTOR_SIZE - 1) / FF_SECTOR_SIZE;
+    fat.reset(new (std::nothrow) BYTE[sectors * FF_SECTOR_SIZE]);
+    if (!fat) return FR_NOT_ENOUGH_CORE;
+    constexpr DWORD kMostPerRead = 128;  // a transfer counts its sectors in a byte
+    for (DWORD at = 0; at < sectors; at += kMostPerRead) {
+        res = read_sectors(fs, fat.get() + at * FF_SECTOR_SIZE, fs->fatbase + at, std::min(kMostPerRead, sectors - at));
+        if (res != FR_OK) return res;
+    }
+    return FR_OK;
+}
+
+inline UINT entry_of(const BYTE* fat, DWORD clst, bool fat12) {
+    if (!fat12) return ld16(fat + clst * 2);
+    // A FAT12 entry takes a byte and a half.
+    const BYTE* p = fat + clst + clst / 2;
+    const UINT w = p[0] | static_cast<UINT>(p[1]) << 8;
+    return (clst & 1) ? w >> 4 : w & 0xFFF;
+}
+
 FRESULT put_fat(FATFS* fs, DWORD clst, DWORD value) {
     if (clst < 2 || clst >= fs->n_fatent) return FR_INT_ERR;
     FRESULT res;
@@ -306,7 +337,23 @@ FRESULT create_chain(FATFS* fs, DWORD clst, DWORD& out) {
     }
     if (fs->free_clust == 0) return FR_OK;
     // Search forward from start, wrapping to cluster 2, at most once round.
+    // Without a last cluster to start after (a fresh mount, as every path
+    // brings) the search begins at cluster 2 and crosses every cluster in
+    // use: it reads them from a copy of the FAT, with the same result.
     DWORD ncl = start;
+    if (start == 1) {
+        std::unique_ptr<BYTE[]> fat;
+        FRESULT res = read_fat(fs, fat);
+        if (res != FR_OK) return res;
+        const bool fat12 = fs->fs_type == FS_FAT12;
+        DWORD c = 2;
+        while (c < fs->n_fatent && entry_of(fat.get(), c, fat12) != 0) ++c;
+        if (c == fs->n_fatent) {
+            fs->free_clust = 0;
+            return FR_OK;
+        }
+        ncl = c - 1;  // the loop below takes the next cluster, c, at once
+    }
     for (DWORD scanned = 0;; ) {
         ++ncl;
         if (ncl >= fs->n_fatent) ncl = 2;
@@ -373,13 +420,33 @@ FRESULT f_getfree(const TCHAR* path, DWORD* nclst, FATFS** fatfs) {
     if (fatfs) *fatfs = fs;
     if (res != FR_OK) return res;
     if (fs->free_clust > fs->n_fatent - 2) {
+        // The entries are read from a copy of the FAT: a volume is mounted
+        // afresh for each path that names its floppy, and counts again after
+        // each mount.
+        const bool fat12 = fs->fs_type == FS_FAT12;
+        std::unique_ptr<BYTE[]> fat;
+        res = read_fat(fs, fat);
+        if (res != FR_OK) return res;
+        // A run of 16 entries (24 bytes of FAT12, 32 of FAT16) that is all
+        // zeros, as most of a floppy's FAT is, counts at once.
+        auto zeros = [fat12](const BYTE* p) {
+            uint64_t word[4] = {0, 0, 0, 0};
+            if (fat12)
+                std::memcpy(word, p, 24);
+            else
+                std::memcpy(word, p, 32);
+            return (word[0] | word[1] | word[2] | word[3]) == 0;
+        };
         DWORD n = 0;
-        for (DWORD c = 2; c < fs->n_fatent; ++c) {
-            DWORD v;
-            res = get_fat(fs, c, v);
-            if (res != FR_OK) return res;
-            if (v == 0) ++n;
+        DWORD c = 2;
+        for (; c + 16 <= fs->n_fatent; c += 16) {
+            if (zeros(fat.get() + (fat12 ? c + c / 2 : c * 2))) {
+                n += 16;
+                continue;
+            }
+            for (DWORD k = c; k < c + 16; ++k) n += entry_of(fat.get(), k, fat12) == 0;
         }
+        for (; c < fs->n_fatent; ++c) n += entry_of(fat.get(), c, fat12) == 0;
         fs->free_clust = n;
     }
     if (nclst) *nclst = fs->free_clust;

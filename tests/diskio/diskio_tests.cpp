@@ -121,3 +121,61 @@ TEST(DiskIO, TestSeamFailsTheNthTransferAndLogsThem) {
     diskio_test::log_transfers(false);
     diskio_test::fail_nth(0);
 }
+
+TEST(DiskIO, KeptReadsAlwaysAgreeWithTheDevice) {
+    DriveFolder folder;
+    std::string image = folder.add("E.img", 64 * 512);
+    fixtures::write_bytes(image, 0, fixtures::pattern(64 * 512, 1));
+    DiskIO io;
+    ASSERT_EQ(0, io.Open("\\\\.\\PhysicalDrive2"));
+    io.KeepReads(true);
+    // Reads of the sizes that are kept, and of some that are not.
+    auto read_at = [&](uint64_t at, unsigned count) {
+        std::vector<uint8_t> back(count);
+        EXPECT_EQ(0, io.Seek(at));
+        EXPECT_EQ(0, io.Read(back.data(), count));
+        return back;
+    };
+    auto check_all = [&](const char* after) {
+        SCOPED_TRACE(after);
+        for (uint64_t at = 0; at < 64 * 512; at += 512)
+            EXPECT_EQ(read_at(at, 512), fixtures::read_bytes(image, at, 512)) << at;
+        EXPECT_EQ(read_at(1024, 16 * 512), fixtures::read_bytes(image, 1024, 16 * 512));
+        EXPECT_EQ(read_at(100, 700), fixtures::read_bytes(image, 100, 700));
+    };
+    check_all("first reads");
+    struct Case {
+        const char* what;
+        uint64_t at;
+        unsigned count;
+    };
+    const Case writes[] = {
+        {"a whole kept block", 2 * 512, 512},
+        {"the middle of a kept block", 3 * 512 + 10, 20},
+        {"across two kept blocks", 5 * 512 + 500, 40},
+        {"many blocks at once", 8 * 512, 20 * 512},
+        {"an odd size at an odd place", 33 * 512 + 1, 3 * 512},
+    };
+    uint32_t seed = 10;
+    for (const Case& w : writes) {
+        const std::vector<uint8_t> data = fixtures::pattern(w.count, ++seed);
+        ASSERT_EQ(0, io.Seek(w.at));
+        ASSERT_EQ(0, io.Write(data.data(), w.count));
+        check_all(w.what);
+    }
+    // A write that fails after part of it reached the device.
+    diskio_test::Faults torn;
+    torn.ops = diskio_test::kWrite;
+    torn.at = {1};
+    torn.torn = 300;
+    diskio_test::fail(torn);
+    const std::vector<uint8_t> data = fixtures::pattern(2 * 512, 99);
+    ASSERT_EQ(0, io.Seek(40 * 512));
+    EXPECT_NE(0, io.Write(data.data(), 2 * 512));
+    diskio_test::reset();
+    check_all("a torn write");
+    // Another writer's change shows once reads are no longer kept.
+    fixtures::write_bytes(image, 50 * 512, fixtures::pattern(512, 7));
+    io.KeepReads(false);
+    EXPECT_EQ(read_at(50 * 512, 512), fixtures::pattern(512, 7));
+}

@@ -5,7 +5,8 @@
 # status 2 before anything is installed or built; with no display it says so
 # and fails before the set-up; a run installs the tools' set only, configures
 # a new build folder without the tests, and hands the words after "--" to the
-# tool; --real leaves the drives to the host layer.
+# tool; --real leaves the drives to the host layer. The shell tool (cli) runs
+# without a display.
 #   run_sh_test.sh SOURCE_DIR
 set -euo pipefail
 source_dir=$1
@@ -52,7 +53,7 @@ run() {
 said() { echo "status $status; stdout: $(cat "$work/out"); stderr: $(cat "$work/err"); calls: $calls"; }
 
 # Refused before anything happens, with the usage on standard error.
-for words in "nonsense" "--realy" "gui imager" "explorer nonsense -- x" "--real nonsense"; do
+for words in "nonsense" "--realy" "gui imager" "explorer nonsense -- x" "--real nonsense" "cli gui"; do
     # shellcheck disable=SC2086
     run DISPLAY=:99 :: $words
     [ "$status" -eq 2 ] || fail "'./run.sh $words': $(said)"
@@ -86,6 +87,21 @@ Quorin_explorer [--verbose] [two words] [gui] QUORIN_DRIVES=$tree/build/demo-dri
 $expected
 $(said)"
 
+# The shell tool needs no display: it is built alone and works on the demo
+# drive folder, whose drive it leaves as it is for the tool to format.
+run :: cli -- floppies E: --json
+[ "$status" -eq 0 ] || fail "cli: $(said)"
+expected="install-deps tools
+cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUORIN_TESTS=OFF
+cmake --build build -j$(nproc) --target quorin
+quorin [floppies] [E:] [--json] QUORIN_DRIVES=$tree/build/demo-drives"
+[ "$calls" = "$expected" ] || fail "cli: expected
+$expected
+$(said)"
+[ "$(stat -c %s "$tree/build/demo-drives/E.img")" -eq $((256 << 20)) ] || fail "cli: no 256 MiB demo drive"
+run QUORIN_DRIVES=/somewhere :: --real cli -- drives
+[[ $status -eq 0 && $calls == *"quorin [drives] QUORIN_DRIVES=unset" ]] || fail "--real cli: $(said)"
+
 # --real: the tool works on the machine's own drives.
 run DISPLAY=:99 QUORIN_DRIVES=/somewhere :: imager --real
 [ "$status" -eq 0 ] && [ ! -s "$work/err" ] || fail "--real imager: $(said)"
@@ -102,4 +118,4 @@ status=0
 calls=$(cat "$log")
 [ "$status" -eq 0 ] && grep -qx "cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo" <<<"$calls" ||
     fail "a configured build folder: $(said)"
-echo "run.sh: refuses what names no tool, needs a display, installs the tools' set, hands on the words after --"
+echo "run.sh: refuses what names no tool, needs a display for the windowed tools only, installs the tools' set, hands on the words after --"

@@ -1,0 +1,340 @@
+// cp between the PC and the floppies and from floppy to floppy, read back
+// with mtools and fsck.fat; copies that are refused, interrupted, or run
+// eight at once.
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include "floppy_checks.h"
+
+using cli_test::quorin;
+using nlohmann::json;
+
+namespace {
+
+using Tree = std::vector<std::string>;
+
+class Cp : public cli_test::ShellTest {
+protected:
+    std::string Q(const std::string& text) { return cli_test::quoted(text); }
+    std::string Pattern(size_t bytes, uint32_t seed) {
+        const std::vector<uint8_t> p = fixtures::pattern(bytes, seed);
+        return std::string(p.begin(), p.end());
+    }
+};
+
+TEST_F(Cp, PcFilesAndFoldersReachTheFloppyByteForByte) {
+    Prepare(4);
+    const std::string memo = "メモの中身\r\nsecond line\n";
+    const std::string data = Pattern(100000, 1);
+    const std::string top = Pattern(5000, 2);
+    PcFile("日本語 フォルダ/メモ 1.txt", memo);
+    PcFile("日本語 フォルダ/深い/さらに 深い/データ.bin", data);
+    PcFile("top level.bin", top);
+    PcFile("empty.txt", "");
+    const cli_test::Run run = quorin("cp -r " + Q(Pc("日本語 フォルダ")) + " " + Q(Pc("top level.bin")) + " " +
+                                     Q(Pc("empty.txt")) + " E:/2");
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(Tree(2), (::Tree{"/empty.txt", "/top level.bin", "/日本語 フォルダ/", "/日本語 フォルダ/メモ 1.txt",
+                                "/日本語 フォルダ/深い/", "/日本語 フォルダ/深い/さらに 深い/",
+                                "/日本語 フォルダ/深い/さらに 深い/データ.bin"}));
+    EXPECT_EQ(FloppyFile(2, "/日本語 フォルダ/メモ 1.txt"), memo);
+    EXPECT_EQ(FloppyFile(2, "/日本語 フォルダ/深い/さらに 深い/データ.bin"), data);
+    EXPECT_EQ(FloppyFile(2, "/top level.bin"), top);
+    EXPECT_EQ(FloppyFile(2, "/empty.txt"), "");
+    std::string fsck;
+    EXPECT_TRUE(Fsck(2, &fsck)) << fsck;
+    // Nothing went anywhere else.
+    for (int n : {0, 1, 3}) EXPECT_TRUE(Tree(n).empty()) << n;
+
+    // And back, into a PC folder and as a whole floppy: the same bytes under
+    // the same names.
+    std::filesystem::create_directories(Pc("back"));
+    cli_test::Run out = quorin("cp -r " + Q("E:/2/日本語 フォルダ") + " " + Q("E:/2/top level.bin") +
+                               " E:/2/empty.txt " + Q(Pc("back")));
+    ASSERT_EQ(out.status, 0) << out.err;
+    out = quorin("cp -r E:/2 " + Q(Pc("whole")));
+    ASSERT_EQ(out.status, 0) << out.err;
+    std::string diff;
+    for (const char* copy : {"back", "whole"}) {
+        for (const char* name : {"日本語 フォルダ", "top level.bin", "empty.txt"})
+            EXPECT_EQ(fixtures::run("diff -r " + Q(Pc(name)) + " " + Q(Pc(copy) + "/" + name), &diff), 0) << diff;
+    }
+    EXPECT_EQ(fixtures::run("ls -A " + Q(Pc("whole")), &diff), 0);
+    EXPECT_EQ(diff, "empty.txt\ntop level.bin\n日本語 フォルダ\n");
+}
+
+TEST_F(Cp, AWesternPcsNameComesOutUnderItsStandIn) {
+    Prepare(2);
+    // mtools writes é in the Western code page: byte 0x90 in the short name,
+    // which means nothing in code page 932.
+    ASSERT_EQ(Mt("mcopy", 1, Q(PcFile("café.txt", "western")) + " ::/"), 0);
+    std::filesystem::create_directories(Pc("out"));
+    cli_test::Run run = quorin("cp E:/1/caf%90.txt " + Q(Pc("out")));
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(Slurp(Pc("out/caf%90.txt")), "western");
+    run = quorin("cp -r E:/1 " + Q(Pc("out")));
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(Slurp(Pc("out/1/caf%90.txt")), "western");
+}
+
+TEST_F(Cp, AHostileFloppyWritesNothingOutsideTheDestination) {
+    Prepare(2);
+    ASSERT_EQ(Mt("mmd", 1, "::/TOP ::/TOP/LOOP"), 0);
+    for (const char* name : {"DOTS.TXT", "AXB.TXT", "GOOD.TXT", "abXcd long.txt"})
+        ASSERT_EQ(Mt("mcopy", 1, Q(PcFile(name, name)) + " ::/TOP/"), 0);
+    // 1.44M layout: root folder at sector 19, cluster 2 at sector 33.
+    const uint64_t base = SlotOffset(1);
+    auto entry_at = [](const std::vector<uint8_t>& folder, const std::string& name) {
+        for (size_t at = 0; at + 32 <= folder.size(); at += 32)
+            if (std::string(folder.begin() + static_cast<long>(at), folder.begin() + static_cast<long>(at) + 11) == name)
+                return at;
+        return std::string::npos;
+    };
+    const std::vector<uint8_t> root = fixtures::read_bytes(image, base + 19 * 512, 512);
+    const size_t top = entry_at(root, "TOP        ");
+    ASSERT_NE(top, std::string::npos);
+    const uint16_t top_cluster = static_cast<uint16_t>(root[top + 26] | root[top + 27] << 8);
+    const uint64_t top_folder = base + (33 + top_cluster - 2) * 512ull;
+    const std::vector<uint8_t> inside = fixtures::read_bytes(image, top_folder, 1024);
+    const size_t loop = entry_at(inside, "LOOP       "), dots = entry_at(inside, "DOTS    TXT"),
+                 axb = entry_at(inside, "AXB     TXT");
+    ASSERT_NE(loop, std::string::npos);
+    ASSERT_NE(dots, std::string::npos);
+    ASSERT_NE(axb, std::string::npos);
+    // The long name's third letter, in UTF-16, in its first long-name entry.
+    const std::string x_c("X\0c\0", 4);
+    const size_t x = std::string(inside.begin(), inside.end()).find(x_c);
+    ASSERT_NE(x, std::string::npos);
+    // LOOP is TOP itself; DOTS.TXT is named "..", AXB.TXT "A/B.TXT", and
+    // the long name "ab/cd long.txt".
+    fixtures::write_bytes(image, top_folder + loop + 26,
+                          {static_cast<uint8_t>(top_cluster), static_cast<uint8_t>(top_cluster >> 8)});
+    fixtures::write_bytes(image, top_folder + dots, {'.', '.', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' '});
+    fixtures::write_bytes(image, top_folder + axb + 1, {'/'});
+    fixtures::write_bytes(image, top_folder + x, {'/'});
+
+    // The destination lies in a folder of its own, which must hold nothing else afterwards.
+    const std::string dest = Pc("outside/dest");
+    std::filesystem::create_directories(dest);
+    // The FAT module lists no name with a "/" (a long one falls back to its
+    // short name); ".." is never copied; the folder that holds itself is
+    // gone into once.
+    const cli_test::Run run = quorin("cp -r E:/1/TOP " + Q(dest));
+    EXPECT_EQ(run.status, 0) << run.err;
+    std::string listing;
+    ASSERT_EQ(fixtures::run("cd " + Q(Pc("outside")) + " && find . | sort", &listing), 0);
+    EXPECT_EQ(listing, ".\n./dest\n./dest/TOP\n./dest/TOP/ABXCDL~1.TXT\n./dest/TOP/GOOD.TXT\n./dest/TOP/LOOP\n")
+        << run.err;
+    EXPECT_EQ(Slurp(dest + "/TOP/ABXCDL~1.TXT"), "abXcd long.txt");
+    EXPECT_EQ(Slurp(dest + "/TOP/GOOD.TXT"), "GOOD.TXT");
+}
+
+TEST_F(Cp, NamesWithoutAFloppyFormAreRefusedAndTheRestIsCopied) {
+    Prepare(2);
+    // é has no form in code page 932; a backslash is no letter of a floppy name.
+    const cli_test::Run run = quorin("cp " + Q(PcFile("café.txt", "c")) + " " + Q(PcFile("back\\slash.txt", "b")) +
+                                     " " + Q(PcFile("ok.txt", "ok")) + " E:/0");
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.err.find("quorin: " + Pc("café.txt") +
+                           ": its name cannot be written in the flash drive's character set\n"),
+              std::string::npos)
+        << run.err;
+    // The library's refusal of a name the floppy cannot hold, in its words.
+    EXPECT_NE(run.err.find("quorin: " + Pc("back\\slash.txt") +
+                           ": Could not create a file. Make sure that a file with the same file name does not exist: "
+                           "/back\\slash.txt\n"),
+              std::string::npos)
+        << run.err;
+    EXPECT_EQ(Tree(0), (::Tree{"/ok.txt"}));
+    // Under a name of its own, the file goes.
+    ASSERT_EQ(quorin("cp " + Q(Pc("café.txt")) + " E:/0/cafe.txt").status, 0);
+    EXPECT_EQ(FloppyFile(0, "/cafe.txt"), "c");
+}
+
+TEST_F(Cp, ACopyThatDoesNotFitWritesNothing) {
+    Prepare(2);
+    // Floppy 1 nearly full, with a small file that a copy may try to replace.
+    ASSERT_EQ(Mt("mcopy", 1, Q(PcFile("filler.bin", Pattern(1400000, 3))) + " ::/"), 0);
+    ASSERT_EQ(Mt("mcopy", 1, Q(PcFile("old/small.bin", "old content")) + " ::/"), 0);
+    struct Case {
+        std::string source;
+        const char* destination;
+        const char* why;
+    };
+    const Case cases[] = {
+        {PcFile("huge.bin", Pattern(1474561, 4)), "E:/0", "File is too large to fit on a floppy"},
+        {PcFile("big.bin", Pattern(100000, 5)), "E:/1",
+         "Could not write to file. Make sure that there is enough space on the floppy disk"},
+        {PcFile("new/small.bin", Pattern(100000, 6)), "E:/1",
+         "Could not write to file. Make sure that there is enough space on the floppy disk"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.source);
+        const std::string before = DriveBytes();
+        const cli_test::Run run = quorin("cp " + Q(c.source) + " " + c.destination);
+        EXPECT_EQ(run.status, 1);
+        EXPECT_NE(run.err.find("quorin: " + c.source + ": " + c.why), std::string::npos) << run.err;
+        EXPECT_TRUE(DriveBytes() == before) << "the drive changed";
+    }
+    EXPECT_EQ(FloppyFile(1, "/small.bin"), "old content");
+    EXPECT_EQ(Tree(1), (::Tree{"/filler.bin", "/small.bin"}));
+}
+
+TEST_F(Cp, ReplacesLikeCpKeepsWithNAndTakesNewNames) {
+    Prepare(3);
+    const std::string a = Q(Pc("a.txt"));
+    PcFile("folder/inner.txt", "inner");
+    struct Case {
+        const char* pc_a;  // what the PC's a.txt holds for the case, or null to leave it
+        std::string arguments;
+        int status;
+        const char* error;  // a part of standard error; "" for none
+        int floppy;         // where to read a file afterwards
+        const char* path;
+        const char* content;
+    };
+    const Case cases[] = {
+        {"first", "cp " + a + " E:/0", 0, "", 0, "/a.txt", "first"},
+        // An existing file is replaced; -n keeps it, and that is no failure.
+        {"second", "cp " + a + " E:/0/", 0, "", 0, "/a.txt", "second"},
+        {"third", "cp -n " + a + " E:/0", 0, "", 0, "/a.txt", "second"},
+        // A destination that is no folder is the copy's name.
+        {nullptr, "cp " + a + " E:/0/renamed.txt", 0, "", 0, "/renamed.txt", "third"},
+        {"fourth", "cp -n " + a + " E:/0/renamed.txt", 0, "", 0, "/renamed.txt", "third"},
+        {nullptr, "cp -r " + Q(Pc("folder")) + " E:/0/made", 0, "", 0, "/made/inner.txt", "inner"},
+        // From floppy to floppy.
+        {nullptr, "cp E:/0/a.txt E:/0/copy.txt", 0, "", 0, "/copy.txt", "second"},
+        {nullptr, "cp -r E:/0/made E:/1", 0, "", 1, "/made/inner.txt", "inner"},
+        {nullptr, "cp -n E:/0/renamed.txt E:/0/a.txt", 0, "", 0, "/a.txt", "second"},
+        {nullptr, "cp -r E:/0/made E:/0/made/deeper", 1, "quorin: E:/0/made: cannot be copied into itself", 0,
+         "/made/inner.txt", "inner"},
+        {nullptr, "cp E:/0/a.txt E:/0/a.txt", 1, "quorin: E:/0/a.txt: is the destination itself", 0, "/a.txt", "second"},
+        // What cannot be done.
+        {nullptr, "cp " + Q(Pc("folder")) + " E:/0", 1, ": is a folder (give -r to copy folders)", 0, "/a.txt", "second"},
+        {nullptr, "cp " + a + " " + Q(Pc("folder/inner.txt")) + " E:/0/a.txt", 1, "quorin: E:/0/a.txt: is not a folder",
+         0, "/a.txt", "second"},
+        {nullptr, "cp " + Q(Pc("missing.txt")) + " E:/0", 1, "missing.txt: No such file or directory", 0, "/a.txt",
+         "second"},
+        {nullptr, "cp E:/0/missing.txt E:/1", 1, "quorin: E:/0/missing.txt: no such file or folder", 0, "/a.txt",
+         "second"},
+        {nullptr, "cp " + a + " E:", 1, "quorin: E: name a floppy", 0, "/a.txt", "second"},
+        {nullptr, "cp " + a + " E:/7", 1, "quorin: E:/7: no such floppy", 0, "/a.txt", "second"},
+        {nullptr, "cp " + a + " " + Q(Pc("b.txt")), 1, "neither this path nor the destination is on a flash drive", 0,
+         "/a.txt", "second"},
+        {nullptr, "cp " + a, 2, "quorin: cp: ", 0, "/a.txt", "second"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.arguments);
+        if (c.pc_a) PcFile("a.txt", c.pc_a);
+        const cli_test::Run run = quorin(c.arguments);
+        EXPECT_EQ(run.status, c.status) << run.err;
+        if (c.error[0])
+            EXPECT_NE(run.err.find(c.error), std::string::npos) << run.err;
+        else
+            EXPECT_EQ(run.err, "");
+        EXPECT_EQ(FloppyFile(c.floppy, c.path), c.content);
+    }
+    EXPECT_EQ(Tree(0), (::Tree{"/a.txt", "/copy.txt", "/made/", "/made/inner.txt", "/renamed.txt"}));
+    std::string fsck;
+    EXPECT_TRUE(Fsck(0, &fsck)) << fsck;
+}
+
+TEST_F(Cp, AnInterruptedCopyLeavesWholeFilesOnly) {
+    Prepare(2);
+    std::vector<std::string> contents;
+    for (int i = 0; i < 200; ++i) {
+        char name[32];
+        std::snprintf(name, sizeof name, "many/slow-%03d.bin", i);
+        contents.push_back(Pattern(4096 + i, 100 + i));
+        PcFile(name, contents.back());
+    }
+    // Each file takes 20 ms to open (slow_files.c); once 20 have been opened
+    // the copy gets SIGINT.
+    const std::string log = folder.file("opened");
+    const std::string out = folder.file("out"), err = folder.file("err");
+    const std::string script = "QUORIN_TEST_SLOW_LOG=" + Q(log) + " LD_PRELOAD=" + Q(SLOW_FILES) + " " +
+                               Q(QUORIN_PROGRAM) + " cp -r " + Q(Pc("many")) + " E:/1 >" + Q(out) + " 2>" + Q(err) +
+                               " & pid=$!; for i in $(seq 3000); do [ $(stat -c %s " + Q(log) +
+                               " 2>/dev/null || echo 0) -ge 20 ] && break; sleep 0.01; done; kill -INT $pid; wait $pid";
+    const int status = fixtures::run(script);
+    EXPECT_EQ(status, 130) << Slurp(err);
+    EXPECT_NE(Slurp(err).find("quorin: interrupted: stopped before copying " + Pc("many") + "/slow-"), std::string::npos)
+        << Slurp(err);
+    // Every file on the floppy is whole, in order, and the floppy is sound.
+    const std::vector<std::string> tree = Tree(1);
+    ASSERT_GE(tree.size(), 20u);
+    ASSERT_LT(tree.size(), 200u) << "the copy was not interrupted";
+    ASSERT_EQ(tree[0], "/many/");
+    const std::string copied = folder.file("copied");
+    ASSERT_EQ(Mt("mcopy -s -n", 1, "::/many " + Q(copied)), 0);
+    for (size_t i = 1; i < tree.size(); ++i) {
+        char name[48];
+        std::snprintf(name, sizeof name, "/many/slow-%03zu.bin", i - 1);
+        ASSERT_EQ(tree[i], name);
+        EXPECT_TRUE(Slurp(copied + "/slow-" + tree[i].substr(11)) == contents[i - 1]) << tree[i];
+    }
+    std::string fsck;
+    EXPECT_TRUE(Fsck(1, &fsck)) << fsck;
+}
+
+TEST_F(Cp, ShowsProgressOnATerminalOnly) {
+    Prepare(2);
+    for (int i = 0; i < 30; ++i) PcFile("many/file" + std::to_string(i) + ".txt", "x");
+    // On a terminal of its own (script(1)), the bar counts the files.
+    auto on_terminal = [&](const std::string& arguments) {
+        std::string shown;
+        fixtures::run("script -qec " + Q(std::string(QUORIN_PROGRAM) + " " + arguments) + " /dev/null </dev/null",
+                      &shown);
+        return shown;
+    };
+    EXPECT_NE(on_terminal("cp -r " + Q(Pc("many")) + " E:/0").find("/30 files"), std::string::npos);
+    EXPECT_EQ(on_terminal("cp -r --quiet " + Q(Pc("many")) + " E:/1").find("files"), std::string::npos);
+    const cli_test::Run run = quorin("cp -r -n " + Q(Pc("many")) + " E:/1");
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(Tree(0).size(), 31u);
+}
+
+TEST_F(Cp, EightCopiesAtOnceTakeTurnsOnTheDrive) {
+    Prepare(2);
+    std::string script;
+    for (int k = 0; k < 8; ++k)
+        for (int f = 0; f < 10; ++f)
+            PcFile("set" + std::to_string(k) + "/file" + std::to_string(f) + ".bin", Pattern(9000 + f, 10 * k + f));
+    for (int k = 0; k < 8; ++k)
+        script += Q(QUORIN_PROGRAM) + " cp -r --wait 60 " + Q(Pc("set" + std::to_string(k))) + " E:/1 & p" +
+                  std::to_string(k) + "=$!; ";
+    script += "s=0; for p in $p0 $p1 $p2 $p3 $p4 $p5 $p6 $p7; do wait $p || s=1; done; exit $s";
+    std::string out;
+    ASSERT_EQ(fixtures::run(script, &out), 0) << out;
+    EXPECT_EQ(Tree(1).size(), 88u);
+    for (int k = 0; k < 8; ++k)
+        for (int f = 0; f < 10; ++f) {
+            const std::string name = "/set" + std::to_string(k) + "/file" + std::to_string(f) + ".bin";
+            EXPECT_TRUE(FloppyFile(1, name) == Pattern(9000 + f, 10 * k + f)) << name;
+        }
+    std::string fsck;
+    EXPECT_TRUE(Fsck(1, &fsck)) << fsck;
+}
+
+TEST_F(Cp, AWriterIsRefusedWhileAnotherProgramHoldsTheDrive) {
+    Prepare(2);
+    const std::string file = PcFile("a.txt", "a");
+    const int holder = open(image.c_str(), O_RDONLY);
+    ASSERT_GE(holder, 0);
+    // A reader's hold keeps writers out, as a writer's does.
+    for (int hold : {LOCK_SH, LOCK_EX}) {
+        ASSERT_EQ(flock(holder, hold), 0);
+        const cli_test::Run run = quorin("cp " + Q(file) + " E:/0");
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(run.err, "quorin: E: is in use by another program\nquorin: " + file + ": not copied\n");
+        EXPECT_TRUE(Tree(0).empty());
+    }
+    close(holder);
+    EXPECT_EQ(quorin("cp " + Q(file) + " E:/0").status, 0);
+    EXPECT_EQ(Tree(0), (::Tree{"/a.txt"}));
+}
+
+}  // namespace

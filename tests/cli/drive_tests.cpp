@@ -1,0 +1,159 @@
+// format and activate on drive images, read back with mtools, fsck.fat and
+// dd; the question format asks, and the refusal without a terminal.
+#include <set>
+
+#include "floppy_checks.h"
+
+using cli_test::quorin;
+using cli_test::quoted;
+using nlohmann::json;
+
+namespace {
+
+class DriveJobs : public cli_test::ShellTest {
+protected:
+    // An empty drive E: of that size.
+    void NewDrive(unsigned long long bytes, unsigned floppy) {
+        image = folder.add("E.img", bytes);
+        floppy_bytes = floppy;
+    }
+    // Runs quorin ARGUMENTS on a terminal of its own (script(1)), typing
+    // answer once it has started; what the terminal showed.
+    cli_test::Run OnTerminal(const std::string& arguments, const std::string& answer) {
+        const std::string command = std::string(QUORIN_PROGRAM) + " " + arguments;
+        cli_test::Run run;
+        run.status = fixtures::run("(sleep 0.5; printf '%s\\n' " + cli_test::quoted(answer) + ") | script -qec " +
+                                       cli_test::quoted(command) + " /dev/null",
+                                   &run.out);
+        return run;
+    }
+    // The volume serial of floppy n's boot sector.
+    uint32_t Serial(int n) {
+        const std::vector<uint8_t> b = fixtures::read_bytes(image, SlotOffset(n) + 39, 4);
+        return b[0] | b[1] << 8 | b[2] << 16 | static_cast<uint32_t>(b[3]) << 24;
+    }
+};
+
+TEST_F(DriveJobs, FormatLaysOutFloppiesThatFsckAndMtoolsAccept) {
+    struct Case {
+        const char* options;
+        unsigned floppy_bytes;
+        int floppies;           // expected
+        std::vector<int> read;  // floppies checked with the independent tools
+    };
+    const Case cases[] = {
+        // As many as fit: 64 MiB less the table holds 42 slots of 1.5 MiB.
+        {"--type 1.44M", 1474560, 42, {0, 1, 20, 41}},
+        {"--type 720K --count 5 --quick", 737280, 5, {0, 4}},
+        // 1.2M floppies take 1.5 MiB slots as well.
+        {"--type 1.20M --count 3", 1228800, 3, {0, 2}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.options);
+        NewDrive(64ull << 20, c.floppy_bytes);
+        const cli_test::Run run = quorin(std::string("format E: --yes ") + c.options);
+        ASSERT_EQ(run.status, 0) << run.err;
+        EXPECT_NE(run.out.find(std::to_string(c.floppies) + " floppies"), std::string::npos) << run.out;
+        const json listed = json::parse(quorin("floppies E: --json").out)["floppies"];
+        ASSERT_EQ(listed.size(), static_cast<size_t>(c.floppies));
+        std::set<uint32_t> serials;
+        for (int n : c.read) {
+            SCOPED_TRACE(n);
+            std::string out;
+            EXPECT_TRUE(Fsck(n, &out)) << out;
+            const std::string label = (n < 9 ? "FLOPPY0" : "FLOPPY") + std::to_string(n + 1);
+            ASSERT_EQ(Mt("mlabel -s", n, "::", &out), 0) << out;
+            EXPECT_NE(out.find(label), std::string::npos) << out;
+            EXPECT_EQ(listed[n]["label"], label);
+            EXPECT_EQ(listed[n]["free"], listed[0]["free"]);
+            serials.insert(Serial(n));
+        }
+        EXPECT_EQ(serials.size(), c.read.size()) << "each floppy draws a serial of its own";
+    }
+}
+
+TEST_F(DriveJobs, FormatAsksOnATerminalAndRefusesWithoutOne) {
+    NewDrive(64ull << 20, 1474560);
+    const std::string blank = DriveBytes();
+    // No terminal, no --yes: nothing is written.
+    cli_test::Run run = quorin("format E: --type 1.44M");
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.err.find("quorin: E: not done: standard input is not a terminal"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("--yes"), std::string::npos) << run.err;
+    EXPECT_EQ(DriveBytes(), blank);
+
+    const std::string question = "Format E: (64 MiB, 10 floppies of 1.44M)? All data on the drive is lost. [y/N]";
+    run = OnTerminal("format E: --type 1.44M --count 10", "n");
+    EXPECT_EQ(run.status, 1) << run.out;
+    EXPECT_NE(run.out.find(question), std::string::npos) << run.out;
+    EXPECT_EQ(DriveBytes(), blank);
+
+    run = OnTerminal("format E: --type 1.44M --count 10", "y");
+    EXPECT_EQ(run.status, 0) << run.out;
+    EXPECT_EQ(json::parse(quorin("floppies E: --json").out)["floppies"].size(), 10u);
+}
+
+TEST_F(DriveJobs, FormatRefusesWhatCannotBeLaidOut) {
+    NewDrive(64ull << 20, 1474560);
+    folder.add("F.img", 1ull << 20);
+    folder.add("A.img", 1474560);
+    const std::string blank = DriveBytes();
+    struct Case {
+        const char* arguments;
+        int status;
+        const char* error;
+    };
+    const Case cases[] = {
+        {"format E: --type 1.44M --count 43 --yes", 1, "quorin: E: holds at most 42 floppies of 1.44M"},
+        {"format F: --type 720K --yes", 1, "quorin: F: is too small for one floppy of 720K"},
+        {"format A: --type 1.44M --yes", 1, "quorin: A: is a floppy drive"},
+        {"format G: --type 1.44M --yes", 1, "quorin: G: no such drive"},
+        {"format E: --type 1.44M --count 0 --yes", 2, "--count"},
+        {"format E: --type 1.44M --count 1001 --yes", 2, "--count"},
+        {"format E: --type 2.88M --yes", 2, "--type"},
+        {"format E: --yes", 2, "--type is required"},
+        {"format E:/3 --type 1.44M --yes", 2, "not a drive"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.arguments);
+        const cli_test::Run run = quorin(c.arguments);
+        EXPECT_EQ(run.status, c.status) << run.err;
+        EXPECT_NE(run.err.find(c.error), std::string::npos) << run.err;
+    }
+    EXPECT_EQ(DriveBytes(), blank);
+}
+
+TEST_F(DriveJobs, ActivateSwapsTheFloppyIntoSlotZero) {
+    Prepare(6);
+    ASSERT_EQ(Mt("mcopy", 3, cli_test::quoted(PcFile("three.txt", "floppy three")) + " ::/"), 0);
+    const std::string slot0 = Extract(0, "slot0-before");
+    const std::string slot3 = Extract(3, "slot3-before");
+    // dd of a slot compared with cmp, as a user would check it.
+    auto same_slot = [&](int n, const std::string& copy) {
+        const std::string dd = "dd if=" + cli_test::quoted(image) + " bs=512 skip=" + std::to_string(SlotOffset(n) / 512) +
+                               " count=" + std::to_string(floppy_bytes / 512) + " status=none";
+        return fixtures::run(dd + " | cmp -s - " + cli_test::quoted(copy)) == 0;
+    };
+
+    cli_test::Run run = quorin("activate E: 3");
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_TRUE(same_slot(0, slot3));
+    EXPECT_TRUE(same_slot(3, slot0));
+    EXPECT_EQ(FloppyFile(0, "/three.txt"), "floppy three");
+    EXPECT_EQ(json::parse(quorin("floppies E: --json").out)["floppies"][3]["active"], true);
+
+    // Back to floppy 0: every floppy in its own slot again.
+    ASSERT_EQ(quorin("activate E: 0").status, 0);
+    EXPECT_TRUE(same_slot(0, slot0));
+    EXPECT_TRUE(same_slot(3, slot3));
+
+    const std::string before = DriveBytes();
+    run = quorin("activate E: 6");
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, "quorin: E: has no floppy 6 (its floppies are 0 to 5)\n");
+    EXPECT_EQ(quorin("activate E: -1").status, 2);
+    EXPECT_EQ(quorin("activate E:").status, 2);
+    EXPECT_EQ(DriveBytes(), before);
+}
+
+}  // namespace

@@ -1,0 +1,140 @@
+// mkdir, rm, mv and find on floppies that mtools filled and reads back;
+// a run that reads two drives; rm -r on a floppy whose folder holds itself.
+#include "floppy_checks.h"
+#include "zonemap.h"
+
+using cli_test::quorin;
+
+namespace {
+
+using Tree = std::vector<std::string>;
+
+class Edits : public cli_test::ShellTest {
+protected:
+    std::string Q(const std::string& text) { return cli_test::quoted(text); }
+};
+
+TEST_F(Edits, MkdirRmAndMvDoWhatTheirShellNamesakesDo) {
+    Prepare(2);
+    ASSERT_EQ(Mt("mcopy", 0, Q(PcFile("top.txt", "top")) + " ::/"), 0);
+    ASSERT_EQ(Mt("mattrib +r", 0, "::/top.txt"), 0);
+    struct Case {
+        std::string arguments;
+        int status;
+        const char* error;  // standard error holds it; "" when it is empty
+    };
+    const Case cases[] = {
+        {"mkdir E:/0/docs " + Q("E:/0/日本語 フォルダ") + " E:/0/docs/sub", 0, ""},
+        {"mkdir E:/0/docs", 1, "quorin: E:/0/docs: a file or folder of that name exists"},
+        {"mkdir E:/0/none/deeper", 1, "quorin: E:/0/none/deeper: no such folder to make it in"},
+        {"mkdir E:/0", 1, "quorin: E:/0: is a floppy's root folder"},
+        {"mkdir " + Q("E:/0/a*b"), 1, "quorin: E:/0/a*b: not a name a floppy can hold"},
+        {"cp " + Q(PcFile("a.txt", "a")) + " E:/0/docs/sub", 0, ""},
+        // A rename by a bare name or by a path of the same folder.
+        {"mv E:/0/top.txt renamed.txt", 0, ""},
+        {"mv E:/0/docs E:/0/papers", 0, ""},
+        {"mv E:/0/renamed.txt E:/1/renamed.txt", 1, "mv renames an entry in its own folder"},
+        {"mv E:/0/renamed.txt E:/0/more/renamed.txt", 1, "mv renames an entry in its own folder"},
+        {"mv E:/0/renamed.txt papers", 1, "quorin: E:/0/renamed.txt: a file or folder of that name exists"},
+        {"mv E:/0/missing.txt x.txt", 1, "quorin: E:/0/missing.txt: no such file or folder"},
+        {"mv E:/0/renamed.txt a/b", 1, "quorin: a/b: not a name"},
+        {"mv E:/0/renamed.txt", 2, "NEW is required"},
+        // rm: files, and with -r folders with all they hold.
+        {"rm E:/0/papers", 1, "quorin: E:/0/papers: is a folder (give -r to remove it with all it holds)"},
+        {"rm E:/0/renamed.txt", 1, "quorin: E:/0/renamed.txt: the file is read-only"},
+        {"rm E:/0/nothing.txt E:/0/papers/sub/a.txt", 1, "quorin: E:/0/nothing.txt: no such file or folder"},
+        {"rm -r E:/0/papers " + Q("E:/0/日本語 フォルダ"), 0, ""},
+        {"rm -r E:/0", 1, "quorin: E:/0: is a floppy's root folder"},
+        {"rm", 2, "PATH is required"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.arguments);
+        const cli_test::Run run = quorin(c.arguments);
+        EXPECT_EQ(run.status, c.status) << run.err;
+        if (c.error[0])
+            EXPECT_NE(run.err.find(c.error), std::string::npos) << run.err;
+        else
+            EXPECT_EQ(run.err, "");
+    }
+    EXPECT_EQ(Tree(0), (::Tree{"/renamed.txt"}));
+    EXPECT_EQ(FloppyFile(0, "/renamed.txt"), "top");
+    std::string fsck;
+    EXPECT_TRUE(Fsck(0, &fsck)) << fsck;
+}
+
+TEST_F(Edits, FindNamesEveryMatchByItsFullPath) {
+    Prepare(3);
+    ASSERT_EQ(Mt("mmd", 0, "::/Letters ::/Letters/old"), 0);
+    ASSERT_EQ(Mt("mcopy", 0, Q(PcFile("README.TXT", "r")) + " ::/Letters/old/"), 0);
+    ASSERT_EQ(Mt("mcopy", 2, Q(Pc("README.TXT")) + " ::/"), 0);
+    ASSERT_EQ(Mt("mcopy", 2, Q(PcFile("読んで readme.txt", "j")) + " ::/"), 0);
+    // A second prepared drive and one without a table.
+    folder.add("F.img", 16ull << 20);
+    folder.add("G.img", 4ull << 20);
+    {
+        MyPartitionTable f;
+        ASSERT_TRUE(f.OpenDisk("F"));
+        ASSERT_TRUE(f.CreateTable(2, 1474560));
+        ASSERT_TRUE(f.FormatAll(true));
+    }
+    ASSERT_EQ(fixtures::run("LC_ALL=C.UTF-8 MTOOLS_SKIP_CHECK=1 mcopy -i " + Q(folder.file("F.img") + "@@" +
+                                                                               std::to_string(SlotOffset(1))) +
+                            " " + Q(Pc("README.TXT")) + " ::/"),
+              0);
+    struct Case {
+        const char* arguments;
+        const char* out;
+    };
+    const Case cases[] = {
+        {"find readme E:", "E:/0/Letters/old/README.TXT\nE:/2/README.TXT\nE:/2/読んで readme.txt\n"},
+        {"find --exact readme.txt E:", "E:/0/Letters/old/README.TXT\nE:/2/README.TXT\n"},
+        {"find --case readme E:", "E:/2/読んで readme.txt\n"},
+        {"find old E:/0", "E:/0/Letters/old\n"},
+        {"find t E:/0/Letters/old", "E:/0/Letters/old/README.TXT\n"},
+        {"find nothing E:", ""},
+        // Every prepared drive; the one without a table is no place to search.
+        {"find --exact README.TXT",
+         "E:/0/Letters/old/README.TXT\nE:/2/README.TXT\nF:/1/README.TXT\n"},
+        {"find 読んで", "E:/2/読んで readme.txt\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.arguments);
+        const cli_test::Run run = quorin(c.arguments);
+        EXPECT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(run.out, c.out);
+        EXPECT_EQ(run.err, "");
+    }
+    EXPECT_EQ(quorin("find readme E:/0/none").err, "quorin: E:/0/none: no such folder\n");
+    EXPECT_EQ(quorin("find readme G:").err, "quorin: G: the drive has no floppies (it is not prepared; see quorin "
+                                            "format)\nquorin: G: not searched\n");
+
+    // One run reads each drive through its own image, however they alternate.
+    const cli_test::Run run = quorin("ls E:/2 F:/1 E:/2");
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, "E:/2:\nREADME.TXT\n読んで readme.txt\n\nF:/1:\nREADME.TXT\n\nE:/2:\nREADME.TXT\n読んで readme.txt\n");
+}
+
+TEST_F(Edits, RemovingAFolderThatHoldsItselfEnds) {
+    Prepare(2);
+    ASSERT_EQ(Mt("mmd", 1, "::/a ::/a/b"), 0);
+    ASSERT_EQ(Mt("mcopy", 1, Q(PcFile("f.txt", "f")) + " ::/a/f.txt"), 0);
+    // 1.44M layout: root folder at sector 19, cluster 2 at sector 33. /a/b
+    // becomes /a itself.
+    const uint64_t base = SlotOffset(1);
+    const std::vector<uint8_t> root = fixtures::read_bytes(image, base + 19 * 512, 512);
+    ASSERT_EQ(std::string(root.begin() + 32, root.begin() + 43), "A          ");
+    const uint16_t a = static_cast<uint16_t>(root[32 + 26] | root[32 + 27] << 8);
+    const uint64_t a_folder = base + (33 + a - 2) * 512ull;
+    const std::vector<uint8_t> inside = fixtures::read_bytes(image, a_folder, 512);
+    ASSERT_EQ(std::string(inside.begin() + 64, inside.begin() + 75), "B          ");
+    fixtures::write_bytes(image, a_folder + 64 + 26, {static_cast<uint8_t>(a), static_cast<uint8_t>(a >> 8)});
+    const std::vector<uint8_t> floppy0 = fixtures::read_bytes(image, 0, floppy_bytes);
+
+    const cli_test::Run run = quorin("rm -r E:/1/a");
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.err.find("quorin: E:/1/a: the folder is read-only or not empty"), std::string::npos) << run.err;
+    EXPECT_EQ(quorin("ls E:/1/a").out, "b\n") << "f.txt is gone, the folder that holds itself stays";
+    EXPECT_TRUE(fixtures::read_bytes(image, 0, floppy_bytes) == floppy0);
+}
+
+}  // namespace
