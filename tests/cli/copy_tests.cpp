@@ -254,7 +254,10 @@ TEST_F(Cp, AnInterruptedCopyLeavesWholeFilesOnly) {
     // the copy gets SIGINT.
     const std::string log = folder.file("opened");
     const std::string out = folder.file("out"), err = folder.file("err");
-    const std::string script = "QUORIN_TEST_SLOW_LOG=" + Q(log) + " LD_PRELOAD=" + Q(SLOW_FILES) + " " +
+    // A program built with the address sanitizer wants its runtime first
+    // among the libraries; the one loaded ahead of it here only slows opens.
+    const std::string script = "ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0 "
+                               "QUORIN_TEST_SLOW_LOG=" + Q(log) + " LD_PRELOAD=" + Q(SLOW_FILES) + " " +
                                Q(QUORIN_PROGRAM) + " cp -r " + Q(Pc("many")) + " E:/1 >" + Q(out) + " 2>" + Q(err) +
                                " & pid=$!; for i in $(seq 3000); do [ $(stat -c %s " + Q(log) +
                                " 2>/dev/null || echo 0) -ge 20 ] && break; sleep 0.01; done; kill -INT $pid; wait $pid";
