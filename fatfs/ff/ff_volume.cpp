@@ -146,6 +146,50 @@ bool in_volume(const FATFS* fs, DWORD sect, UINT count) {
 
 bool is_end_marker(const FATFS* fs, DWORD v) { return fs->fs_type == FS_FAT12 ? v >= 0xFF8 : v >= 0xFFF8; }
 
+// The number of free clusters, counted in the first FAT copy, which is read
+// in runs of whole sectors rather than entry by entry through the window.
+// The window is written back first, so the disk holds every change. FR_OK
+// with n set, or FR_DISK_ERR.
+FRESULT count_free(FATFS* fs, DWORD& n) {
+    // Sectors per read: a multiple of 3, so that a run holds whole pairs of
+    // 12-bit entries (three bytes each) and no entry straddles two runs.
+    constexpr UINT kRun = 12;
+    constexpr DWORD kRunBytes = kRun * FF_SECTOR_SIZE;
+    BYTE run[kRunBytes];
+    FRESULT res = sync_window(fs);
+    if (res != FR_OK) return res;
+    const bool fat12 = fs->fs_type == FS_FAT12;
+    const DWORD per_run = fat12 ? kRunBytes / 3 * 2 : kRunBytes / 2;  // entries in one run
+    n = 0;
+    for (DWORD first = 0; first < fs->n_fatent; first += per_run) {
+        const DWORD last = std::min(fs->n_fatent, first + per_run);  // entries first .. last - 1
+        const DWORD base = fat12 ? first / 2 * 3 : first * 2;        // their first byte in the FAT
+        const DWORD end = fat12 ? (last * 3 + 1) / 2 : last * 2;     // and the byte after them
+        const UINT count = (end - base + FF_SECTOR_SIZE - 1) / FF_SECTOR_SIZE;
+        res = read_sectors(fs, run, fs->fatbase + base / FF_SECTOR_SIZE, count);
+        if (res != FR_OK) return res;
+        // Entries 0 and 1 hold no cluster; first is even.
+        if (fat12) {
+            // Entries c and c + 1 (c even) share three bytes: the first byte
+            // and the low half of the second hold entry c, the high half of
+            // the second and the third byte entry c + 1.
+            DWORD c = std::max<DWORD>(first, 2);
+            for (; c + 1 < last; c += 2) {
+                const BYTE* p = run + (c - first) / 2 * 3;
+                n += (p[0] == 0 && (p[1] & 0x0F) == 0) + ((p[1] & 0xF0) == 0 && p[2] == 0);
+            }
+            if (c < last) {
+                const BYTE* p = run + (c - first) / 2 * 3;
+                n += p[0] == 0 && (p[1] & 0x0F) == 0;
+            }
+        } else {
+            for (DWORD c = std::max<DWORD>(first, 2); c < last; ++c)
+                if (ld16(run + (c - first) * 2) == 0) ++n;
+        }
+    }
+    return FR_OK;
+}
+
 }  // namespace
 
 FRESULT find_volume(const TCHAR** path, FATFS** out, bool write) {
@@ -374,12 +418,8 @@ FRESULT f_getfree(const TCHAR* path, DWORD* nclst, FATFS** fatfs) {
     if (res != FR_OK) return res;
     if (fs->free_clust > fs->n_fatent - 2) {
         DWORD n = 0;
-        for (DWORD c = 2; c < fs->n_fatent; ++c) {
-            DWORD v;
-            res = get_fat(fs, c, v);
-            if (res != FR_OK) return res;
-            if (v == 0) ++n;
-        }
+        res = count_free(fs, n);
+        if (res != FR_OK) return res;
         fs->free_clust = n;
     }
     if (nclst) *nclst = fs->free_clust;
