@@ -41,21 +41,36 @@ namespace {
 // window takes events (and so sees its Cancel) at most this often meanwhile.
 constexpr long kRetryUpdateMs = 50;
 
-// The text as the progress window's message line is to show it: shortened
+// Fits texts to the progress window's message line: each text is shortened
 // in the middle when it is wider than the window leaves room for, so that
 // the start (what is done) and the end (the file's own name) stay in view,
-// and with each "&" of a PC path shown as itself, not taken for a mnemonic.
-wxString fitted_message(wxProgressDialog* window, const wxString& text) {
-    wxStaticText* line = nullptr;
-    for (wxWindow* child : window->GetChildren())
-        if ((line = dynamic_cast<wxStaticText*>(child))) break;
-    if (!line) return wxControl::EscapeMnemonics(text);
-    // The line has the same margin on either side.
-    const int room = window->GetClientSize().GetWidth() - 2 * line->GetPosition().x;
-    wxClientDC dc(line);
-    dc.SetFont(line->GetFont());
-    return wxControl::EscapeMnemonics(wxControl::Ellipsize(text, dc, wxELLIPSIZE_MIDDLE, room, wxELLIPSIZE_FLAGS_NONE));
-}
+// and each "&" of a PC path shows as itself, not taken for a mnemonic. The
+// line's font is looked up once, as the toolkit works it out anew on every
+// request; the room is measured for each text, since a window manager may
+// still change the window's frame.
+class MessageFitter {
+public:
+    explicit MessageFitter(wxProgressDialog* window) : window_(window) {
+        for (wxWindow* child : window->GetChildren())
+            if ((line_ = dynamic_cast<wxStaticText*>(child))) break;
+        if (line_) font_ = line_->GetFont();
+    }
+
+    wxString operator()(const wxString& text) const {
+        if (!line_) return wxControl::EscapeMnemonics(text);
+        // The line has the same margin on either side.
+        const int room = window_->GetClientSize().GetWidth() - 2 * line_->GetPosition().x;
+        wxClientDC dc(line_);
+        dc.SetFont(font_);
+        return wxControl::EscapeMnemonics(
+            wxControl::Ellipsize(text, dc, wxELLIPSIZE_MIDDLE, room, wxELLIPSIZE_FLAGS_NONE));
+    }
+
+private:
+    wxProgressDialog* window_;      // the progress window
+    wxStaticText* line_ = nullptr;  // its message line, null when it has none
+    wxFont font_;                   // the line's font
+};
 
 // The summary's list of a file's outcome. A file whose name no floppy can
 // hold has failed.
@@ -228,7 +243,7 @@ void DlgBulkCopy::OnOk(wxCommandEvent& event) {
                                     wxPD_CAN_ABORT | wxPD_APP_MODAL | wxPD_AUTO_HIDE);
     // It keeps this size: the toolkit would fit it to each longer text and
     // never shrink it again, off the screen for a long path. A text that is
-    // too long for it is shortened instead (fitted_message).
+    // too long for it is shortened instead (MessageFitter).
     const wxSize size(500, 200);
     progress->SetSizeHints(size, size);
     progress->SetSize(size);
@@ -266,11 +281,11 @@ void DlgBulkCopy::DoBulkCopy() {
         begun = true;
         for (BulkCopyItem& item : items) item.status = BULK_COPY_CANCELLED;
     };
+    const MessageFitter fitted_message(progress);
     SpreadCallbacks callbacks;
     callbacks.trying = [&](size_t index, int, bool retry) {
         begin();
-        if (!retry)
-            message = fitted_message(progress, wxString::Format("Copying file %s", wx_from_pc(items[index].path)));
+        if (!retry) message = fitted_message(wxString::Format("Copying file %s", wx_from_pc(items[index].path)));
         if (!ShowProgress(static_cast<int>(index) + 1, message, retry)) cancelled = true;
     };
     callbacks.stop = [&] { return cancelled; };

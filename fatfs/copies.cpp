@@ -96,6 +96,14 @@ bool FatFs::CopyFileToFloppy(std::string pc_file, std::string dest, bool overwri
             last_error_code = ERR_FILE_TOO_LARGE;
             return false;
         }
+        const char* write_failed =
+            "Could not write to file. Make sure that there is enough space on the floppy disk";
+        // An existing file is replaced only when the new content has room;
+        // a file without room is refused before it is read.
+        if (!fits_over(GetPath(), static_cast<unsigned>(size))) {
+            last_error_string = write_failed;
+            return false;
+        }
         std::unique_ptr<char[]> buffer(new (std::nothrow) char[size > 0 ? size : 1]);
         if (!buffer || fseeko(source.f, 0, SEEK_SET) != 0 || std::fread(buffer.get(), 1, size, source.f) != size) {
             last_error_string = "Could not read file";
@@ -104,14 +112,6 @@ bool FatFs::CopyFileToFloppy(std::string pc_file, std::string dest, bool overwri
         }
         std::fclose(source.f);
         source.f = nullptr;
-
-        const char* write_failed =
-            "Could not write to file. Make sure that there is enough space on the floppy disk";
-        // An existing file is replaced only when the new content has room.
-        if (!fits_over(GetPath(), static_cast<unsigned>(size))) {
-            last_error_string = write_failed;
-            return false;
-        }
         FIL file;
         if (!OpenFile(GetPath(), file, FA_WRITE | FA_CREATE_ALWAYS)) {
             last_error_string =

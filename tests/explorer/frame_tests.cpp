@@ -3,11 +3,14 @@
 // views, About, Quit), and every command before a drive is open.
 #include <dlfcn.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/file.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <chrono>
 #include <fstream>
 #include <iterator>
 
@@ -365,28 +368,59 @@ namespace {
 class WindowManager {
 public:
     WindowManager() {
+        int ready[2];
+        if (pipe2(ready, O_CLOEXEC) != 0) {
+            ADD_FAILURE() << "no pipe to hear the window manager start";
+            return;
+        }
         pid_ = fork();
         if (pid_ == 0) {
-            execlp("openbox", "openbox", "--sm-disable", static_cast<char*>(nullptr));
+            // Its start-up command runs once its start-up is over, and says
+            // so on its standard output, the pipe.
+            dup2(ready[1], STDOUT_FILENO);
+            execlp("openbox", "openbox", "--sm-disable", "--startup", "echo started", static_cast<char*>(nullptr));
             _exit(127);
         }
+        close(ready[1]);
+        said_ = ready[0];
         EXPECT_GT(pid_, 0) << "no process for the window manager";
-        // It has taken the display once it names itself on the root window.
-        const bool up = pid_ > 0 && pump_until([] {
-            std::string said;
-            return fixtures::run("xprop -root _NET_SUPPORTING_WM_CHECK", &said) == 0 &&
-                   said.find("window id") != std::string::npos;
-        });
-        EXPECT_TRUE(up) << "openbox did not start (scripts/install-deps tests installs it)";
+        // Openbox names itself on the root window before it takes map
+        // requests: a window mapped in between is never managed and stays
+        // off the screen. It manages every window mapped after its start-up
+        // command ran.
+        EXPECT_TRUE(pid_ > 0 && started()) << "openbox did not start (scripts/install-deps tests installs it)";
     }
     ~WindowManager() {
-        if (pid_ <= 0) return;
-        kill(pid_, SIGTERM);
-        waitpid(pid_, nullptr, 0);
+        if (pid_ > 0) {
+            kill(pid_, SIGTERM);
+            waitpid(pid_, nullptr, 0);
+        }
+        if (said_ >= 0) close(said_);
     }
 
 private:
-    pid_t pid_ = -1;
+    // Whether the start-up command's line comes before openbox ends or 30 s pass.
+    bool started() {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        std::string text;
+        while (text.find("started\n") == std::string::npos) {
+            using std::chrono::milliseconds;
+            const auto left = std::chrono::duration_cast<milliseconds>(end - std::chrono::steady_clock::now());
+            pollfd wait{said_, POLLIN, 0};
+            const int polled = left.count() > 0 ? poll(&wait, 1, static_cast<int>(left.count())) : 0;
+            if (polled < 0 && errno == EINTR) continue;
+            if (polled <= 0) return false;
+            char chunk[256];
+            const ssize_t got = read(said_, chunk, sizeof chunk);
+            if (got < 0 && errno == EINTR) continue;
+            if (got <= 0) return false;  // it ended before its start-up was over
+            text.append(chunk, static_cast<size_t>(got));
+        }
+        return true;
+    }
+
+    pid_t pid_ = -1;  // the window manager's process
+    int said_ = -1;   // read end of its standard output
 };
 
 // Collects what the toolkit's own widgets complain about on the console

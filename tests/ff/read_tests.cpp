@@ -1,5 +1,7 @@
 // Reading floppies that the independent FAT tools wrote: listings, long and
 // Japanese names, file contents, the partition window, paths and handles.
+#include <sys/stat.h>
+
 #include <algorithm>
 
 #include "diskio.h"
@@ -200,6 +202,36 @@ TEST_F(MtoolsFloppy, HandlesOfAnEarlierMountAreRefused) {
     f_mount(0, nullptr);
     EXPECT_EQ(FR_INVALID_OBJECT, f_read(&f, &b, 1, &br)) << "unregistered";
     EXPECT_EQ(FR_NOT_ENABLED, f_open(&f, "/README.TXT", FA_READ));
+}
+
+// The module counts the free clusters mtools counts, on a FAT whose used and
+// free entries alternate from about cluster 300 to 1800, over several of its
+// sectors: the 12-bit entries 341, 682 and 1365 straddle two sectors.
+TEST_F(MtoolsFloppy, CountsTheFreeClustersMtoolsCounts) {
+    const std::string pc = drive.folder.file("one cluster each");
+    ASSERT_EQ(0, mkdir(pc.c_str(), 0755));
+    std::string every_other;
+    for (int i = 0; i < 1400; ++i) {
+        const std::string name = "F" + std::to_string(1000 + i);
+        write_pc_file(pc + "/" + name, fixtures::pattern(512, static_cast<uint32_t>(i)));
+        if (i % 2 == 0) every_other += " ::/many/" + name;
+    }
+    std::string out;
+    ASSERT_EQ(0, drive.mtools(1, "mcopy", "-s " + shell_quote(pc) + " ::/many", &out)) << out;
+    ASSERT_EQ(0, drive.mtools(1, "mdel", every_other, &out)) << out;
+    ASSERT_EQ(0, drive.mtools(1, "mdir", "::/", &out)) << out;
+    // mdir ends with "  1 054 208 bytes free".
+    const size_t free_at = out.rfind(" bytes free");
+    ASSERT_NE(std::string::npos, free_at) << out;
+    std::string digits;
+    for (size_t i = out.rfind('\n', free_at) + 1; i < free_at; ++i)
+        if (out[i] >= '0' && out[i] <= '9') digits += out[i];
+
+    drive.select(1);  // mounted afresh, so the module counts
+    DWORD clusters = 0;
+    FATFS* fs = nullptr;
+    ASSERT_EQ(FR_OK, f_getfree("0:", &clusters, &fs));
+    EXPECT_EQ(std::stoull(digits), static_cast<unsigned long long>(clusters) * fs->csize * 512);
 }
 
 TEST(Window, EachFloppyIsReadWithinItsOwnSlot) {
