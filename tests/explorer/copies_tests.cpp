@@ -3,12 +3,10 @@
 // into floppy folders with the overwrite question, and the damaged or hostile
 // floppies and full PC disks that must end in a box, never outside the folder
 // the user chose.
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <csignal>
 #include <cstdio>
 #include <functional>
 #include <map>
@@ -18,29 +16,6 @@
 #include "western_names.h"
 
 namespace {
-
-// A full PC disk, as far as this process is concerned: while it lives, no
-// file may grow past the given size (a limit of the process, which needs no
-// mount and so works for any user). A write past it fails instead of ending
-// the process.
-class FileSizeLimit {
-public:
-    explicit FileSizeLimit(rlim_t bytes) {
-        EXPECT_EQ(0, getrlimit(RLIMIT_FSIZE, &before_));
-        previous_ = std::signal(SIGXFSZ, SIG_IGN);
-        struct rlimit limited = before_;
-        limited.rlim_cur = bytes;
-        EXPECT_EQ(0, setrlimit(RLIMIT_FSIZE, &limited));
-    }
-    ~FileSizeLimit() {
-        setrlimit(RLIMIT_FSIZE, &before_);
-        std::signal(SIGXFSZ, previous_);
-    }
-
-private:
-    struct rlimit before_;
-    void (*previous_)(int);
-};
 
 // A 1.44 MB floppy: root folder at sector 19, cluster 2 at sector 33.
 constexpr uint64_t kRootSector = 19;
@@ -410,7 +385,7 @@ TEST_F(Copies, APcFolderThatFillsUpKeepsNoPartialFile) {
     std::string pc = pc_dir("pc");
     // The PC disk is full after 200 000 bytes of any one file.
     {
-        FileSizeLimit full_disk(200000);
+        fixtures::FileSizeLimit full_disk(200000);
         wxTEST_DIALOG(
             browser()->CopySelectedToDisk(), ExpectDirDialog(pc, frame),
             ExpectBox(wxOK, "Could not copy \"big.bin\": it could not be written in full to the destination folder",
@@ -509,7 +484,7 @@ TEST_F(Copies, AFailedCopyLeavesThePcFileOfThatNameAsItWas) {
     // 400 000 bytes do not fit where the old 30 000 lie.
     select_names({"big.bin"});
     {
-        FileSizeLimit full_disk(200000);
+        fixtures::FileSizeLimit full_disk(200000);
         wxTEST_DIALOG(
             tool("Copy to HDD..."), ExpectDirDialog(out, frame), replace("big.bin"),
             ExpectBox(wxOK, "Could not copy \"big.bin\": it could not be written in full to the destination folder",
@@ -710,7 +685,7 @@ TEST_F(Copies, ACopyThatFailsOnlyWhenItsLastBytesGoOutLeavesNothingBehind) {
         wxICON_ERROR);
     select_names({"tail.txt"});
     {
-        FileSizeLimit full_disk(1000);
+        fixtures::FileSizeLimit full_disk(1000);
         wxTEST_DIALOG(tool("Copy to HDD..."), ExpectDirDialog(empty, frame), not_written);
         wxTEST_DIALOG(tool("Copy to HDD..."), ExpectDirDialog(older, frame),
                       ExpectBox(wxYES, "File \"" + older + "/tail.txt\" already exists. Do you want to overwrite it?",

@@ -5,12 +5,10 @@
 // of a replaced file, a folder that cannot take a temporary file, progress
 // and stopping.
 #include <grp.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <csignal>
 #include <cstdlib>
 #include <fstream>
 #include <functional>
@@ -95,27 +93,6 @@ struct stat stat_of(const std::string& path) {
     EXPECT_EQ(0, lstat(path.c_str(), &st)) << path;
     return st;
 }
-
-// No file may grow past the given size while the object lives; a write past
-// it fails instead of ending the process.
-class FileSizeLimit {
-public:
-    explicit FileSizeLimit(rlim_t bytes) {
-        getrlimit(RLIMIT_FSIZE, &before_);
-        previous_ = std::signal(SIGXFSZ, SIG_IGN);
-        struct rlimit limited = before_;
-        limited.rlim_cur = bytes;
-        setrlimit(RLIMIT_FSIZE, &limited);
-    }
-    ~FileSizeLimit() {
-        setrlimit(RLIMIT_FSIZE, &before_);
-        std::signal(SIGXFSZ, previous_);
-    }
-
-private:
-    struct rlimit before_;
-    void (*previous_)(int);
-};
 
 // The user nobody, whom the superuser's tests become to meet what an
 // ordinary user meets.
@@ -355,7 +332,7 @@ TEST_F(PcCopies, AFileInAFolderThatCannotTakeATemporaryFileIsWrittenInPlace) {
         copy.File(locked, FILEINFO{"a.txt", false});
         copy.File(locked, FILEINFO{"new.txt", false});
         {
-            FileSizeLimit full_disk(1000);
+            fixtures::FileSizeLimit full_disk(1000);
             copy.File(locked, FILEINFO{"big.bin", false});
         }
         std::string said;
