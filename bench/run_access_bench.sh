@@ -23,10 +23,7 @@ truncate -s 1G "$image"
 QUORIN_DRIVES="$work" "$bench" prepare $count
 export MTOOLS_SKIP_CHECK=1
 
-now() { date +%s.%N; }
-since() { awk -v a="$(now)" -v b="$1" 'BEGIN { printf "%.4f", a - b }'; }
-ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.3f", a / b }'; }
-min() { awk -v a="$1" -v b="$2" 'BEGIN { print (b == "" || a < b) ? a : b }'; }
+. bench/timing.sh
 
 mdir_all() {
     local t i; t=$(now)

@@ -28,10 +28,7 @@ for ((i = 0; i < files; i++)); do
 done
 export MTOOLS_SKIP_CHECK=1
 
-now() { date +%s.%N; }
-since() { awk -v a="$(now)" -v b="$1" 'BEGIN { printf "%.4f", a - b }'; }
-ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.3f", a / b }'; }
-min() { awk -v a="$1" -v b="$2" 'BEGIN { print (b == "" || a < b) ? a : b }'; }
+. bench/timing.sh
 
 # The reference: mcopy file by file, on to the next floppy when one is full.
 # Prints the seconds, then "name floppy" per file.

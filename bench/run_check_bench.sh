@@ -22,10 +22,7 @@ count=682
 truncate -s 1G "$image"
 QUORIN_DRIVES="$work" "$PWD/$build/bin/access_bench" prepare $count
 
-now() { date +%s.%N; }
-since() { awk -v a="$(now)" -v b="$1" 'BEGIN { printf "%.4f", a - b }'; }
-ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.3f", a / b }'; }
-min() { awk -v a="$1" -v b="$2" 'BEGIN { print (b == "" || a < b) ? a : b }'; }
+. bench/timing.sh
 
 check_all() {
     local t; t=$(now)

@@ -36,10 +36,7 @@ files=("$work"/src/*)
 truncate -s $((1024 * slot + (1 << 20))) "$work/large/E.img"
 QUORIN_DRIVES="$work/large" "$PWD/$build/bin/format_bench" quick 1024 >/dev/null
 
-now() { date +%s.%N; }
-since() { awk -v a="$(now)" -v b="$1" -v n="${2:-1}" 'BEGIN { printf "%.5f", (a - b) / n }'; }
-ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.3f", a / b }'; }
-min() { awk -v a="$1" -v b="$2" 'BEGIN { print (b == "" || a < b) ? a : b }'; }
+. bench/timing.sh
 fail() { cat "$work/err" >&2; echo "failed: $*" >&2; exit 1; }
 fresh() { cp --sparse=always "$work/formatted.img" "$image"; sync; }
 listed() { mdir -b -i "$image@@$((3 * slot))" ::/ 2>/dev/null | grep -c '^::/F[0-9]*\.BIN$' || true; }

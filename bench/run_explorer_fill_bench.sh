@@ -29,10 +29,7 @@ truncate -s $(((count + 1) * slot)) "$image"
 QUORIN_DRIVES="$work" "$bench" prepare $count >/dev/null
 export MTOOLS_SKIP_CHECK=1
 
-now() { date +%s.%N; }
-since() { awk -v a="$(now)" -v b="$1" 'BEGIN { printf "%.4f", a - b }'; }
-ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.4f", a / b }'; }
-min() { awk -v a="$1" -v b="$2" 'BEGIN { print (b == "" || a < b) ? a : b }'; }
+. bench/timing.sh
 max() { awk -v a="$1" -v b="$2" 'BEGIN { print (b == "" || a > b) ? a : b }'; }
 
 minfo_all() {

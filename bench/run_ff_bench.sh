@@ -32,10 +32,7 @@ cp --sparse=always "$image" "$work/formatted.img"
 for ((i = 1; i <= 200; i++)); do head -c 4096 /dev/urandom > "$work/src/$(printf 'F%03d.BIN' "$i")"; done
 files=("$work"/src/*)
 
-now() { date +%s.%N; }
-since() { awk -v a="$(now)" -v b="$1" 'BEGIN { printf "%.4f", a - b }'; }
-ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
-min() { awk -v a="$1" -v b="$2" 'BEGIN { print (b == "" || a < b) ? a : b }'; }
+. bench/timing.sh
 fail() { cat "$work/err" >&2; echo "failed: $*" >&2; exit 1; }
 timed() { local t; t=$(now); "$@" >/dev/null 2>"$work/err" || fail "$@"; sync "$image"; since "$t"; }
 inside() { "$@" >/dev/null 2>"$work/err" || fail "$@"; tail -n 1 "$work/err"; }  # our own figure

@@ -25,10 +25,7 @@ count=682
 floppy=1474560
 slot=1572864
 
-now() { date +%s.%N; }
-since() { awk -v a="$(now)" -v b="$1" 'BEGIN { printf "%.4f", a - b }'; }
-ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
-min() { awk -v a="$1" -v b="$2" 'BEGIN { print (b == "" || a < b) ? a : b }'; }
+. bench/timing.sh
 fresh() { rm -f "$image"; truncate -s 1G "$image"; sync; }
 ours() { QUORIN_DRIVES="$work" "$bench" "$@"; }
 

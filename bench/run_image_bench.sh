@@ -24,10 +24,7 @@ count=100
 floppy=1474560
 slot=1572864
 
-now() { date +%s.%N; }
-since() { awk -v a="$(now)" -v b="$1" 'BEGIN { printf "%.4f", a - b }'; }
-ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
-min() { awk -v a="$1" -v b="$2" 'BEGIN { print (b == "" || a < b) ? a : b }'; }
+. bench/timing.sh
 
 truncate -s $((count * slot + (1 << 20))) "$drive"
 "$format_bench" quick $count >/dev/null
