@@ -9,6 +9,11 @@
 // Every open file and folder carries the mount id of its volume: after the
 // volume is registered again (or remounted) the handle is refused with
 // FR_INVALID_OBJECT.
+//
+// A folder entry whose first cluster lies outside the volume (below 2, or
+// past its last cluster; only ".." names the root, by cluster 0) is damaged:
+// a path that goes into it, and every call on it as a folder, gives
+// FR_INT_ERR.
 #pragma once
 
 #include <cstdint>

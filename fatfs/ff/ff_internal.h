@@ -240,6 +240,7 @@ struct Lookup {
 // directory. FR_OK: lk.dir at the entry, or lk.origin with lk.dir at the
 // folder's start. FR_NO_FILE: the last component is missing (lk.dir is the
 // folder it would go in). FR_NO_PATH: a folder on the way is missing.
+// FR_INT_ERR: a folder on the way names no cluster of the volume.
 FRESULT follow_path(FATFS* fs, const TCHAR* path, Lookup& lk, WCHAR* lfn_buf);
 // The frame every call on a path starts with: the volume, the name buffer
 // and the lookup.

@@ -215,8 +215,8 @@ TEST(DamagedFloppy, AFolderWhoseChainLoopsIsCopiedUpToTheLoop) {
 }
 
 TEST(DamagedFloppy, AFolderCopyNeverGoesIntoItsOwnCopies) {
-    // /a/b names the root folder (cluster 0), so the copy of /a reaches the
-    // root, and with it the copy being made.
+    // /a/b names the first free cluster (its own chain was lost, say), where
+    // the copy of /a makes its folder: /a/b becomes the copy being made.
     PreparedDrive drive(2);
     drive.mtools("mmd", 1, "::/a ::/a/b");
     const uint64_t base = static_cast<uint64_t>(drive.start_sector(1)) * 512;
@@ -226,14 +226,17 @@ TEST(DamagedFloppy, AFolderCopyNeverGoesIntoItsOwnCopies) {
     const uint64_t a_dir = base + (33 + le16(root, a + 26) - 2) * 512ull;
     size_t b = entry_offset(fixtures::read_bytes(drive.image(), a_dir, 512), "B          ");
     ASSERT_NE(std::string::npos, b);
-    fixtures::write_bytes(drive.image(), a_dir + b + 26, {0, 0});
+    auto fat = fixtures::read_bytes(drive.image(), base + 512, 9 * 512);
+    uint16_t free_cluster = 2;
+    while (uint16_t(le16(fat, free_cluster + free_cluster / 2) >> (free_cluster & 1 ? 4 : 0) & 0xFFF) != 0)
+        ++free_cluster;
+    fixtures::write_bytes(drive.image(), a_dir + b + 26, {uint8_t(free_cluster), uint8_t(free_cluster >> 8)});
 
     FatFs fs;
     ASSERT_TRUE(fs.OpenDisk("E"));
     EXPECT_TRUE(fs.CopyFolderInternal("/1/a", "/1/copy", false));
     std::vector<FILEINFO> results;
     EXPECT_TRUE(fs.Search(results, "", true, false, false, "/1/copy"));
-    EXPECT_EQ(std::vector<std::string>{"/1/copy/b/"}, names_of(results))
-        << "the root's a and copy are being copied already";
+    EXPECT_EQ(std::vector<std::string>{}, names_of(results)) << "b is the copy being made";
     fs.CloseDisk();
 }

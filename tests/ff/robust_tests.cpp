@@ -293,6 +293,39 @@ TEST_F(Damaged, FoldersWhoseClustersLoop) {
     EXPECT_EQ(FR_INT_ERR, f_unlink("/sub")) << "pointing outside: not removed as a folder";
 }
 
+// A folder entry whose cluster names no cluster of the volume leads nowhere:
+// cluster 0, which only ".." may give for the root, would lead into the root,
+// and a file removed or made "in the folder" would be one of the root's.
+TEST_F(Damaged, FolderEntriesThatNameNoClusterOfTheVolume) {
+    const uint64_t entry = root_entry("SUB        ");
+    const uint16_t sub = cluster_of(entry);
+    for (uint16_t bad : {0, 1, 2849 /* one past the last */, 0xFFFF}) {
+        SCOPED_TRACE("cluster " + std::to_string(bad));
+        poke16(entry + 26, bad);
+        drive.select(1);
+        const auto root = fixtures::read_bytes(drive.image, at(kRoot), 14 * 512);
+        DIR d;
+        FIL f;
+        FILINFO info{};
+        EXPECT_EQ(FR_INT_ERR, f_opendir(&d, "/sub"));
+        EXPECT_EQ(FR_INT_ERR, f_chdir("/sub"));
+        EXPECT_EQ(FR_INT_ERR, f_stat("/sub/victim.bin", &info)) << "the root's file, reached through the folder";
+        EXPECT_EQ(FR_INT_ERR, f_open(&f, "/sub/victim.bin", FA_READ));
+        EXPECT_EQ(FR_INT_ERR, f_unlink("/sub/victim.bin"));
+        EXPECT_EQ(FR_INT_ERR, f_open(&f, "/sub/new.txt", FA_WRITE | FA_CREATE_NEW));
+        EXPECT_EQ(FR_INT_ERR, f_mkdir("/sub/new"));
+        EXPECT_EQ(FR_INT_ERR, f_unlink("/sub")) << "not removed as a folder";
+        EXPECT_TRUE(root == fixtures::read_bytes(drive.image, at(kRoot), 14 * 512)) << "the root is as it was";
+        EXPECT_EQ(FR_OK, f_stat("/victim.bin", &info));
+    }
+    // ".." of a folder in the root names the root by cluster 0.
+    poke16(entry + 26, sub);
+    drive.select(1);
+    FILINFO info{};
+    EXPECT_EQ(FR_OK, f_stat("/sub/../victim.bin", &info));
+    EXPECT_EQ(5u * 512, info.fsize);
+}
+
 TEST_F(Damaged, NamesThatCannotBeTrusted) {
     // The long name's entries lie just before its short entry.
     auto root = fixtures::read_bytes(drive.image, at(kRoot), 14 * 512);
