@@ -209,6 +209,14 @@ FRESULT f_getfree(const TCHAR* path, DWORD* nclst, FATFS** fatfs);
 // name that cannot be created, else the results of following a path.
 FRESULT f_newentry(const TCHAR* path, DWORD* nclst);
 
+// The clusters that the chain of the entry at path holds (*nclst): as many
+// as truncating the file or removing the entry gives back, whatever its size
+// field says. A chain that loops counts each cluster once; one that leads
+// outside the volume gives FR_INT_ERR, with the clusters before counted.
+// Changes nothing. FR_INVALID_NAME for the root, else the results of
+// following a path.
+FRESULT f_chainlen(const TCHAR* path, DWORD* nclst);
+
 // Removes a file or an empty folder. FR_DENIED for a read-only entry, a
 // folder that is not empty or the current directory.
 FRESULT f_unlink(const TCHAR* path);

@@ -729,6 +729,22 @@ FRESULT f_newentry(const TCHAR* path, DWORD* nclst) {
     return res;
 }
 
+FRESULT f_chainlen(const TCHAR* path, DWORD* nclst) {
+    if (nclst) *nclst = 0;
+    PathCall call;
+    FRESULT res = call.follow(path, false);
+    if (res != FR_OK) return res;
+    BYTE* e;
+    res = found_entry(call.lk, &e);
+    if (res != FR_OK) return res;
+    const DWORD first = entry_cluster(e);
+    if (first == 0) return FR_OK;  // no data: nothing to give back
+    DWORD n = 0;
+    res = chain_length(call.fs, first, n);
+    if (nclst) *nclst = n;
+    return res;
+}
+
 FRESULT f_mkdir(const TCHAR* path) {
     PathCall call;
     FRESULT res = call.follow(path, true);

@@ -121,6 +121,11 @@ FRESULT create_chain(FATFS* fs, DWORD clst, DWORD& out);
 // there; one that points outside the volume gives FR_INT_ERR after freeing
 // what it could.
 FRESULT remove_chain(FATFS* fs, DWORD clst);
+// The clusters of the chain from clst that remove_chain frees, into n:
+// counted the same way, up to where freeing stops (FR_INT_ERR for a chain
+// that leads outside the volume, with the clusters before it counted).
+// Changes nothing.
+FRESULT chain_length(FATFS* fs, DWORD clst, DWORD& n);
 // The value that ends a chain on this volume.
 DWORD end_of_chain(const FATFS* fs);
 
