@@ -51,12 +51,14 @@ bool FatFs::fits_over(const std::string& path, unsigned bytes) {
                 return true;
             }
             // Truncating a file gives its clusters back before the write
-            // takes whole clusters of its own.
+            // takes whole clusters of its own: those its chain holds, not
+            // those its size field claims, which a damaged entry may put at
+            // anything. A chain that breaks gives back what lies before.
             const unsigned long long cluster = static_cast<unsigned long long>(volume->csize) * FF_SECTOR_SIZE;
             const unsigned long long needed = (bytes + cluster - 1) / cluster + grow;
-            const unsigned long long held =
-                replaces ? (static_cast<unsigned long long>(info.fsize) + cluster - 1) / cluster : 0;
-            fits = needed <= free_clusters + held;
+            DWORD held = 0;
+            if (replaces) f_chainlen(p.c_str(), &held);
+            fits = needed <= static_cast<unsigned long long>(free_clusters) + held;
             return true;
         },
         true);

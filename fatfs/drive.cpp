@@ -24,6 +24,15 @@ int FatFs::floppy_count() {
 
 bool FatFs::SetActivePartition(int n) {
     if (n < 0 || n >= floppy_count()) return false;
+    if (!SlotInsideDrive(n)) {
+        // The table places the floppy over the table or past the drive's
+        // end: nothing may be read or written through that slot. No floppy
+        // stays selected either, so that what comes next (a free-space
+        // count, a listing) cannot reach the one selected before as if it
+        // were this one.
+        f_mount(0, nullptr);
+        return false;
+    }
     const PartitionEntry* entry = GetEntry(n);
     disk_set_part(entry->start_sector, entry->sector_count);
     if (f_mount(0, &work_area) != FR_OK) {

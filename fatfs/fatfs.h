@@ -51,6 +51,10 @@ public:
     // Drive and floppy selection, error reporting.
     bool OpenDisk(std::string drive);
     void CloseDisk();
+    // Makes floppy n the FAT module's volume 0. False, with nothing changed,
+    // for n outside the table; false, with no floppy selected at all, for a
+    // floppy whose slot does not lie inside the drive before the table
+    // (SlotInsideDrive).
     bool SetActivePartition(int n);
     void SetLastErrorString(std::string text);
     std::string GetLastErrorString();

@@ -21,7 +21,6 @@
 
 namespace {
 
-using zonemap_internal::before_table;
 using zonemap_internal::names_floppy;
 using zonemap_internal::say;
 
@@ -147,7 +146,8 @@ bool exchange_span(MyPartitionTable& pt, const PartitionTableBlock& table, int i
     unsigned long long start = table.entries[index].start_sector;
     if (s == 0 || table.entries[index].sector_count != sectors || sectors * s > UINT_MAX) return false;
     if (start != 0 && start < sectors) return false;
-    if (!before_table(pt, 0, sectors) || !before_table(pt, start, sectors)) return false;
+    // Both slots lie inside the drive, before the table; slot 0 is floppy 0's.
+    if (!pt.SlotInsideDrive(0) || !pt.SlotInsideDrive(index)) return false;
     n = static_cast<unsigned>(sectors * s);
     offset = start * s;
     return true;

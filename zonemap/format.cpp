@@ -76,7 +76,7 @@ bool MyPartitionTable::FormatPartition(int index, bool quick, std::string label)
         say("Could not find a matching floppy size to part. size");
         return false;
     }
-    if (!before_table(*this, entry.start_sector, entry.sector_count)) return false;
+    if (!SlotInsideDrive(index)) return false;
 
     BootSectorTemplate boot = *t;
     boot.bytes[BS_Signature] = 0x55;

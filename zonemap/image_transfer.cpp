@@ -230,14 +230,8 @@ ImageFailure FindFloppySlot(MyPartitionTable& drive, int index, PartitionEntry& 
     if (!drive.IsValidPartitionTable()) return ImageFailure::kNoTable;
     // The caller's index may come from a table the drive had before.
     if (index < 0 || index >= drive.CountEntries()) return ImageFailure::kNoSuchFloppy;
-    const PartitionEntry entry = *drive.GetEntry(index);
-    // A slot that runs into the table or past the drive is not one this
-    // system laid out; writing it would overwrite the table.
-    const unsigned long long size = drive.GetDiskSize();
-    const unsigned long long table = drive.pt_sector();
-    if (table > size || static_cast<uint64_t>(entry.start_sector) + entry.sector_count > table)
-        return ImageFailure::kSlotOutside;
-    out = entry;
+    if (!drive.SlotInsideDrive(index)) return ImageFailure::kSlotOutside;
+    out = *drive.GetEntry(index);
     return ImageFailure::kNone;
 }
 

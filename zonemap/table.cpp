@@ -5,6 +5,7 @@
 #include <new>
 
 #include "zonemap.h"
+#include "zonemap_internal.h"
 
 namespace {
 
@@ -64,6 +65,15 @@ DiskIO* MyPartitionTable::get_diskio() { return disk; }
 unsigned long long MyPartitionTable::pt_sector() {
     unsigned long long s = GetDiskGeometry()->bytes_per_sector;
     return GetDiskSize() - (s + sizeof(PartitionTableBlock)) / s;
+}
+
+bool MyPartitionTable::SlotInsideDrive(int index) {
+    if (!zonemap_internal::names_floppy(table, index)) return false;
+    if (GetDiskGeometry()->bytes_per_sector == 0) return false;  // no drive open
+    const unsigned long long table_start = pt_sector();
+    if (table_start > GetDiskSize()) return false;  // a drive too small for its table
+    const PartitionEntry& entry = table.entries[index];
+    return entry.start_sector <= table_start && entry.sector_count <= table_start - entry.start_sector;
 }
 
 bool MyPartitionTable::DiskRead(unsigned long long offset, void* buffer, unsigned int count) {

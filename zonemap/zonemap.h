@@ -76,6 +76,12 @@ public:
     char GetDriveLetter();
     // First sector of the table: size - (s + 12308) / s.
     unsigned long long pt_sector();
+    // True when floppy index may be read and written through its slot: index
+    // names a floppy of the table, and the slot's sectors lie inside the open
+    // drive, ending at or before the table. A table read from a drive may say
+    // anything; no floppy is read or written through a slot that fails this,
+    // so nothing written into a floppy reaches the table.
+    bool SlotInsideDrive(int index);
     // Byte-addressed transfers; lengths need not be sector multiples.
     bool DiskRead(unsigned long long offset, void* buffer, unsigned int count);
     bool DiskWrite(unsigned long long offset, const void* buffer, unsigned int count);

@@ -56,13 +56,4 @@ inline bool names_floppy(const PartitionTableBlock& table, int index) {
            static_cast<uint32_t>(index) < table.entry_count;
 }
 
-// True when the sectors [first, first + count) of an open drive lie wholly
-// before its table, where every floppy slot of a sound table ends.
-inline bool before_table(MyPartitionTable& pt, unsigned long long first, unsigned long long count) {
-    if (pt.GetDiskGeometry()->bytes_per_sector == 0) return false;
-    unsigned long long table_start = pt.pt_sector();
-    if (table_start > pt.GetDiskSize()) return false;  // a drive too small for its table
-    return first <= table_start && count <= table_start - first;
-}
-
 }  // namespace zonemap_internal

@@ -9,6 +9,11 @@
 // Every open file and folder carries the mount id of its volume: after the
 // volume is registered again (or remounted) the handle is refused with
 // FR_INVALID_OBJECT.
+//
+// A folder entry whose first cluster lies outside the volume (below 2, or
+// past its last cluster; only ".." names the root, by cluster 0) is damaged:
+// a path that goes into it, and every call on it as a folder, gives
+// FR_INT_ERR.
 #pragma once
 
 #include <cstdint>
@@ -203,6 +208,14 @@ FRESULT f_getfree(const TCHAR* path, DWORD* nclst, FATFS** fatfs);
 // cannot take it (a full root folder), FR_INVALID_NAME for the root or a
 // name that cannot be created, else the results of following a path.
 FRESULT f_newentry(const TCHAR* path, DWORD* nclst);
+
+// The clusters that the chain of the entry at path holds (*nclst): as many
+// as truncating the file or removing the entry gives back, whatever its size
+// field says. A chain that loops counts each cluster once; one that leads
+// outside the volume gives FR_INT_ERR, with the clusters before counted.
+// Changes nothing. FR_INVALID_NAME for the root, else the results of
+// following a path.
+FRESULT f_chainlen(const TCHAR* path, DWORD* nclst);
 
 // Removes a file or an empty folder. FR_DENIED for a read-only entry, a
 // folder that is not empty or the current directory.

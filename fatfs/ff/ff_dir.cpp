@@ -263,6 +263,19 @@ FRESULT parent_of(FATFS* fs, DWORD clst, DWORD& parent) {
     return FR_OK;
 }
 
+// The first cluster of the folder a folder entry leads into. Only ".." may
+// lead into the root (cluster 0). Any other entry whose cluster is below 2
+// or past the volume's last names no folder of the volume: FR_INT_ERR, and
+// it is not followed. Taken as it stands, cluster 0 would lead into the root,
+// and whatever a caller did to that folder's content (remove it, say) would
+// be done to the root's.
+FRESULT folder_cluster(const FATFS* fs, const BYTE* e, DWORD& clst) {
+    clst = entry_cluster(e);
+    const bool dotdot = e[0] == '.' && e[1] == '.' && e[2] == ' ';
+    if (dotdot && clst == 0) return FR_OK;
+    return clst >= 2 && clst < fs->n_fatent ? FR_OK : FR_INT_ERR;
+}
+
 // Makes the window hold the entry lk found; FR_INVALID_NAME when the path
 // named a folder without an entry or a dot entry.
 FRESULT found_entry(Lookup& lk, BYTE** e) {
@@ -447,7 +460,8 @@ FRESULT follow_path(FATFS* fs, const TCHAR* path, Lookup& lk, WCHAR* lfn_buf) {
         res = cursor_entry(lk.dir, &e);
         if (res != FR_OK) return res;
         if (!(e[DIR_Attr] & AM_DIR)) return FR_NO_PATH;
-        lk.dir.sclust = entry_cluster(e);
+        res = folder_cluster(fs, e, lk.dir.sclust);
+        if (res != FR_OK) return res;
     }
 }
 
@@ -602,7 +616,8 @@ FRESULT f_opendir(DIR* dj, const TCHAR* path) {
         res = cursor_entry(lk.dir, &e);
         if (res != FR_OK) return res;
         if (!(e[DIR_Attr] & AM_DIR)) return FR_NO_PATH;
-        sclust = entry_cluster(e);
+        res = folder_cluster(fs, e, sclust);
+        if (res != FR_OK) return res;
     }
     Cursor c{fs, sclust, 0, 0, 0};
     res = cursor_seek(c, 0);
@@ -685,7 +700,9 @@ FRESULT f_unlink(const TCHAR* path) {
     DWORD dclst = entry_cluster(e);
     if (attr & AM_RDO) return FR_DENIED;
     if (attr & AM_DIR) {
-        if (dclst == fs->cdir || dclst < 2) return FR_DENIED;
+        res = folder_cluster(fs, e, dclst);
+        if (res != FR_OK) return res;
+        if (dclst == fs->cdir) return FR_DENIED;
         bool empty;
         res = folder_empty(fs, dclst, empty);
         if (res != FR_OK) return res;
@@ -709,6 +726,22 @@ FRESULT f_newentry(const TCHAR* path, DWORD* nclst) {
     bool past_end;
     res = find_room(lk, false, start, past_end, grow);
     if (res == FR_OK && nclst) *nclst = grow;
+    return res;
+}
+
+FRESULT f_chainlen(const TCHAR* path, DWORD* nclst) {
+    if (nclst) *nclst = 0;
+    PathCall call;
+    FRESULT res = call.follow(path, false);
+    if (res != FR_OK) return res;
+    BYTE* e;
+    res = found_entry(call.lk, &e);
+    if (res != FR_OK) return res;
+    const DWORD first = entry_cluster(e);
+    if (first == 0) return FR_OK;  // no data: nothing to give back
+    DWORD n = 0;
+    res = chain_length(call.fs, first, n);
+    if (nclst) *nclst = n;
     return res;
 }
 
@@ -847,7 +880,10 @@ FRESULT f_chdir(const TCHAR* path) {
     res = cursor_entry(lk.dir, &e);
     if (res != FR_OK) return res;
     if (!(e[DIR_Attr] & AM_DIR)) return FR_NO_PATH;
-    fs->cdir = entry_cluster(e);
+    DWORD clst;
+    res = folder_cluster(fs, e, clst);
+    if (res != FR_OK) return res;
+    fs->cdir = clst;
     return FR_OK;
 }
 

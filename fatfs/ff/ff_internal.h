@@ -121,6 +121,11 @@ FRESULT create_chain(FATFS* fs, DWORD clst, DWORD& out);
 // there; one that points outside the volume gives FR_INT_ERR after freeing
 // what it could.
 FRESULT remove_chain(FATFS* fs, DWORD clst);
+// The clusters of the chain from clst that remove_chain frees, into n:
+// counted the same way, up to where freeing stops (FR_INT_ERR for a chain
+// that leads outside the volume, with the clusters before it counted).
+// Changes nothing.
+FRESULT chain_length(FATFS* fs, DWORD clst, DWORD& n);
 // The value that ends a chain on this volume.
 DWORD end_of_chain(const FATFS* fs);
 
@@ -240,6 +245,7 @@ struct Lookup {
 // directory. FR_OK: lk.dir at the entry, or lk.origin with lk.dir at the
 // folder's start. FR_NO_FILE: the last component is missing (lk.dir is the
 // folder it would go in). FR_NO_PATH: a folder on the way is missing.
+// FR_INT_ERR: a folder on the way names no cluster of the volume.
 FRESULT follow_path(FATFS* fs, const TCHAR* path, Lookup& lk, WCHAR* lfn_buf);
 // The frame every call on a path starts with: the volume, the name buffer
 // and the lookup.

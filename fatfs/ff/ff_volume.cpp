@@ -4,6 +4,7 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <vector>
 
 #include "ff_internal.h"
 
@@ -375,23 +376,47 @@ FRESULT create_chain(FATFS* fs, DWORD clst, DWORD& out) {
     return FR_OK;
 }
 
-FRESULT remove_chain(FATFS* fs, DWORD clst) {
-    // Every freed entry reads 0 afterwards, so a chain that loops back ends
-    // at the first cluster freed twice; n_fatent bounds the walk anyway.
-    for (DWORD steps = 0; steps < fs->n_fatent; ++steps) {
+namespace {
+
+// Walks the chain from clst as freeing it goes, handing each cluster it
+// holds to take, in order: up to the end marker, a free entry, or a cluster
+// passed before (where a chain loops back). FR_INT_ERR for a chain that
+// starts or leads outside the volume, after the clusters before; the results
+// of reading the FAT and of take.
+template <typename Take>
+FRESULT walk_chain(FATFS* fs, DWORD clst, Take take) {
+    std::vector<bool> passed(fs->n_fatent, false);
+    for (;;) {
         if (clst < 2 || clst >= fs->n_fatent) return FR_INT_ERR;
+        if (passed[clst]) return FR_OK;
         DWORD v;
         FRESULT res = get_fat(fs, clst, v);
         if (res != FR_OK) return res;
         if (v == 0) return FR_OK;  // already free: the chain ended here
-        res = put_fat(fs, clst, 0);
+        passed[clst] = true;
+        res = take(clst);
         if (res != FR_OK) return res;
-        if (fs->free_clust != 0xFFFFFFFFu) ++fs->free_clust;
         if (is_end_marker(fs, v)) return FR_OK;
-        if (v == 1 || v >= fs->n_fatent) return FR_INT_ERR;
         clst = v;
     }
-    return FR_INT_ERR;
+}
+
+}  // namespace
+
+FRESULT remove_chain(FATFS* fs, DWORD clst) {
+    return walk_chain(fs, clst, [fs](DWORD c) {
+        FRESULT res = put_fat(fs, c, 0);
+        if (res == FR_OK && fs->free_clust != 0xFFFFFFFFu) ++fs->free_clust;
+        return res;
+    });
+}
+
+FRESULT chain_length(FATFS* fs, DWORD clst, DWORD& n) {
+    n = 0;
+    return walk_chain(fs, clst, [&n](DWORD) {
+        ++n;
+        return FR_OK;
+    });
 }
 
 }  // namespace ff

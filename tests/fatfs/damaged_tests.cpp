@@ -215,8 +215,8 @@ TEST(DamagedFloppy, AFolderWhoseChainLoopsIsCopiedUpToTheLoop) {
 }
 
 TEST(DamagedFloppy, AFolderCopyNeverGoesIntoItsOwnCopies) {
-    // /a/b names the root folder (cluster 0), so the copy of /a reaches the
-    // root, and with it the copy being made.
+    // /a/b names the first free cluster (its own chain was lost, say), where
+    // the copy of /a makes its folder: /a/b becomes the copy being made.
     PreparedDrive drive(2);
     drive.mtools("mmd", 1, "::/a ::/a/b");
     const uint64_t base = static_cast<uint64_t>(drive.start_sector(1)) * 512;
@@ -226,14 +226,65 @@ TEST(DamagedFloppy, AFolderCopyNeverGoesIntoItsOwnCopies) {
     const uint64_t a_dir = base + (33 + le16(root, a + 26) - 2) * 512ull;
     size_t b = entry_offset(fixtures::read_bytes(drive.image(), a_dir, 512), "B          ");
     ASSERT_NE(std::string::npos, b);
-    fixtures::write_bytes(drive.image(), a_dir + b + 26, {0, 0});
+    auto fat = fixtures::read_bytes(drive.image(), base + 512, 9 * 512);
+    uint16_t free_cluster = 2;
+    while (uint16_t(le16(fat, free_cluster + free_cluster / 2) >> (free_cluster & 1 ? 4 : 0) & 0xFFF) != 0)
+        ++free_cluster;
+    fixtures::write_bytes(drive.image(), a_dir + b + 26, {uint8_t(free_cluster), uint8_t(free_cluster >> 8)});
 
     FatFs fs;
     ASSERT_TRUE(fs.OpenDisk("E"));
     EXPECT_TRUE(fs.CopyFolderInternal("/1/a", "/1/copy", false));
     std::vector<FILEINFO> results;
     EXPECT_TRUE(fs.Search(results, "", true, false, false, "/1/copy"));
-    EXPECT_EQ(std::vector<std::string>{"/1/copy/b/"}, names_of(results))
-        << "the root's a and copy are being copied already";
+    EXPECT_EQ(std::vector<std::string>{}, names_of(results)) << "b is the copy being made";
     fs.CloseDisk();
+}
+
+// Replacing a file makes room by the clusters its chain holds, whatever its
+// size field says: a refused copy leaves the whole floppy as it was.
+TEST(DamagedFloppy, ReplacingAFileCountsTheClustersOfItsChainNotItsSize) {
+    PreparedDrive drive(2);
+    // a.txt holds 3 clusters of one sector; the filler leaves 4 free.
+    drive.mtools("mcopy", 1, "'" + drive.pc_file("old.txt", std::string(1500, 'o')) + "' ::/a.txt");
+    drive.mtools("mcopy", 1, "'" + drive.pc_file("filler.bin", std::string(2840 * 512, 'f')) + "' ::/filler.bin");
+    const uint64_t base = static_cast<uint64_t>(drive.start_sector(1)) * 512;
+    const uint64_t root_at = base + 19 * 512;
+    const size_t e = entry_offset(fixtures::read_bytes(drive.image(), root_at, 14 * 512), "A       TXT");
+    ASSERT_NE(std::string::npos, e);
+    const uint16_t first = le16(fixtures::read_bytes(drive.image(), root_at + e, 32), 26);
+    const std::string seven(7 * 512, 's'), eight(7 * 512 + 1, 'e');
+    struct Case {
+        const char* what;
+        uint32_t size;        // a.txt's size field
+        bool loop;            // its last cluster leads back to the first
+        const std::string* content;
+        bool fits;
+    } cases[] = {
+        {"a size of nearly 4 GiB", 0xFFFFFFF0u, false, &eight, false},
+        {"a chain that loops, counted once", 1500, true, &eight, false},
+        {"a size of 0 over 3 clusters", 0, false, &seven, true},
+    };
+    const auto sound = fixtures::read_bytes(drive.image(), base, 1474560);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fixtures::write_bytes(drive.image(), base, sound);
+        fixtures::write_bytes(drive.image(), root_at + e + 28,
+                              {uint8_t(c.size), uint8_t(c.size >> 8), uint8_t(c.size >> 16), uint8_t(c.size >> 24)});
+        if (c.loop) set_fat12(drive.image(), base, first + 2u, first);
+        const auto before = fixtures::read_bytes(drive.image(), base, 1474560);
+        FatFs fs;
+        ASSERT_TRUE(fs.OpenDisk("E"));
+        const bool copied = fs.CopyFileToFloppy(drive.pc_file("new.txt", *c.content), "/1/a.txt", true);
+        EXPECT_EQ(c.fits, copied) << fs.GetLastErrorString();
+        if (c.fits) {
+            EXPECT_EQ(0u, fs.GetFreeSpace());
+            EXPECT_TRUE(*c.content == drive.read_back(1, "/a.txt"));
+            EXPECT_EQ(std::vector<std::string>{}, drive.fsck(1));
+        } else {
+            EXPECT_EQ(ERR_NO_SPACE, fs.GetLastErrorCode());
+            EXPECT_TRUE(before == fixtures::read_bytes(drive.image(), base, 1474560)) << "the floppy is as it was";
+        }
+        fs.CloseDisk();
+    }
 }

@@ -112,3 +112,35 @@ TEST(FatFsObject, DestroyingAnObjectUnregistersOnlyItsOwnWorkArea) {
     EXPECT_EQ(nullptr, f_registered(0)) << "c's work area, gone with it, is no longer registered";
     a.CloseDisk();
 }
+
+// A table whose floppy 2 reaches into the table, with a sound FAT12 floppy
+// there (the table lies in its last data sectors): nothing is ever read or
+// written through that slot, and the floppy selected before is not taken
+// for it.
+TEST(FatFsObject, AFloppyWhoseSlotReachesIntoTheTableIsNeverSelected) {
+    PreparedDrive drive(3);
+    const uint64_t table_at = (131072 - 25) * 512ull;  // a 64 MiB drive
+    const uint32_t moved = 131072 - 2880;              // ends at the drive's end
+    auto data = fixtures::read_bytes(drive.image(), drive.start_sector(2) * 512ull, table_at - moved * 512ull);
+    fixtures::write_bytes(drive.image(), moved * 512ull, data);
+    fixtures::write_bytes(drive.image(), table_at + 20 + 12 * 2,
+                          {uint8_t(moved), uint8_t(moved >> 8), uint8_t(moved >> 16), uint8_t(moved >> 24)});
+    const auto table = fixtures::read_bytes(drive.image(), table_at, 12308);
+
+    FatFs fs;
+    ASSERT_TRUE(fs.OpenDisk("E"));
+    ASSERT_FALSE(fs.SlotInsideDrive(2));
+    ASSERT_TRUE(fs.SetActivePartition(1));
+    ASSERT_EQ(2847u, fs.GetFreeSpace());
+    EXPECT_FALSE(fs.SetActivePartition(2));
+    EXPECT_EQ(0u, fs.GetFreeSpace()) << "no floppy stays selected, floppy 1 least of all";
+    EXPECT_TRUE(fs.SetActivePartition(1)) << "a sound floppy is selected again";
+
+    const std::string big = drive.pc_file("big.bin", std::string(1457000, 'b'));
+    bool copied = true;
+    std::string out = console_of([&] { copied = fs.CopyFileToFloppy(big, "/2/big.bin", false); });
+    EXPECT_FALSE(copied);
+    EXPECT_EQ("SetActivePartition error\n", out);
+    fs.CloseDisk();
+    EXPECT_TRUE(table == fixtures::read_bytes(drive.image(), table_at, 12308)) << "the table is as it was";
+}

@@ -198,20 +198,22 @@ TEST_F(Damaged, BrokenFileChains) {
         uint32_t size;         // new file size (0: leave)
         FRESULT read;          // result of reading the whole file
         FRESULT seek;          // result of seeking to its end, read-only
+        FRESULT chain;         // result of counting the clusters of its chain
+        DWORD held;            // the clusters counted: those truncating it frees
     } cases[] = {
-        {"the chain ends early", 0xFFF, 0, 0, FR_INT_ERR, FR_INT_ERR},
-        {"the chain reaches a free cluster", 0, 0, 0, FR_INT_ERR, FR_INT_ERR},
-        {"the chain points outside the volume", 0xF00, 0, 0, FR_INT_ERR, FR_INT_ERR},
-        {"the chain reaches a bad cluster", 0xFF7, 0, 0, FR_INT_ERR, FR_INT_ERR},
-        {"the chain reaches the reserved cluster 1", 1, 0, 0, FR_INT_ERR, FR_INT_ERR},
-        {"the chain loops, the size is absurd", first, 0, 0x7FFFFFFF, FR_INT_ERR, FR_INT_ERR},
-        {"the chain loops back within the size", first, 0, 0, FR_INT_ERR, FR_OK},
-        {"the chain goes on after the size", 0xFFFF, 0, 2 * 512, FR_INT_ERR, FR_OK},
-        {"the chain goes on after a size of whole clusters", 0xFFFF, 0, 4 * 512, FR_INT_ERR, FR_OK},
-        {"the chain goes on after a size that ends inside a cluster", 0xFFFF, 0, 3 * 512 + 1, FR_INT_ERR, FR_OK},
-        {"the file starts at cluster 1", 0xFFFF, 1, 0, FR_INT_ERR, FR_INT_ERR},
-        {"the file starts outside the volume", 0xFFFF, 4000, 0, FR_INT_ERR, FR_INT_ERR},
-        {"a file with data but no cluster", 0xFFFF, 0xFFFF0000u, 0, FR_INT_ERR, FR_OK},
+        {"the chain ends early", 0xFFF, 0, 0, FR_INT_ERR, FR_INT_ERR, FR_OK, 1},
+        {"the chain reaches a free cluster", 0, 0, 0, FR_INT_ERR, FR_INT_ERR, FR_OK, 0},
+        {"the chain points outside the volume", 0xF00, 0, 0, FR_INT_ERR, FR_INT_ERR, FR_INT_ERR, 1},
+        {"the chain reaches a bad cluster", 0xFF7, 0, 0, FR_INT_ERR, FR_INT_ERR, FR_INT_ERR, 1},
+        {"the chain reaches the reserved cluster 1", 1, 0, 0, FR_INT_ERR, FR_INT_ERR, FR_INT_ERR, 1},
+        {"the chain loops, the size is absurd", first, 0, 0x7FFFFFFF, FR_INT_ERR, FR_INT_ERR, FR_OK, 1},
+        {"the chain loops back within the size", first, 0, 0, FR_INT_ERR, FR_OK, FR_OK, 1},
+        {"the chain goes on after the size", 0xFFFF, 0, 2 * 512, FR_INT_ERR, FR_OK, FR_OK, 5},
+        {"the chain goes on after a size of whole clusters", 0xFFFF, 0, 4 * 512, FR_INT_ERR, FR_OK, FR_OK, 5},
+        {"the chain goes on after a size that ends inside a cluster", 0xFFFF, 0, 3 * 512 + 1, FR_INT_ERR, FR_OK, FR_OK, 5},
+        {"the file starts at cluster 1", 0xFFFF, 1, 0, FR_INT_ERR, FR_INT_ERR, FR_INT_ERR, 0},
+        {"the file starts outside the volume", 0xFFFF, 4000, 0, FR_INT_ERR, FR_INT_ERR, FR_INT_ERR, 0},
+        {"a file with data but no cluster", 0xFFFF, 0xFFFF0000u, 0, FR_INT_ERR, FR_OK, FR_OK, 0},
     };
     for (const auto& c : cases) {
         poke(at(kFat1), good_fat);
@@ -228,10 +230,20 @@ TEST_F(Damaged, BrokenFileChains) {
         EXPECT_EQ(c.seek, f_lseek(&f, 0x7FFFFFF0)) << c.what;
         EXPECT_EQ(c.seek != FR_OK, f_error(&f) == 1) << c.what << ": the error stays on the file";
         f_close(&f);
-        // Truncating frees what the chain reaches, or stops with an error.
+        DWORD held = 99, free_before = 0, free_after = 0;
+        EXPECT_EQ(c.chain, f_chainlen("/victim.bin", &held)) << c.what;
+        EXPECT_EQ(c.held, held) << c.what;
+        // Truncating frees what the chain reaches, as counted, or stops with an error.
+        FATFS* vol;
+        ASSERT_EQ(FR_OK, f_getfree("", &free_before, &vol));
         FRESULT trunc = f_open(&f, "/victim.bin", FA_WRITE | FA_CREATE_ALWAYS);
         EXPECT_TRUE(trunc == FR_OK || trunc == FR_INT_ERR) << c.what << ": " << trunc;
-        if (trunc == FR_OK) f_close(&f);
+        if (trunc == FR_OK) {
+            f_close(&f);
+            drive.select(1);  // counted afresh from the FAT
+            ASSERT_EQ(FR_OK, f_getfree("", &free_after, &vol));
+            EXPECT_EQ(free_before + c.held, free_after) << c.what;
+        }
         EXPECT_NE(FR_DISK_ERR, f_unlink("/victim.bin")) << c.what;
     }
 }
@@ -291,6 +303,39 @@ TEST_F(Damaged, FoldersWhoseClustersLoop) {
     EXPECT_EQ(FR_INT_ERR, f_opendir(&d, "/sub"));
     EXPECT_EQ(FR_INT_ERR, f_open(&f, "/sub/x", FA_READ));
     EXPECT_EQ(FR_INT_ERR, f_unlink("/sub")) << "pointing outside: not removed as a folder";
+}
+
+// A folder entry whose cluster names no cluster of the volume leads nowhere:
+// cluster 0, which only ".." may give for the root, would lead into the root,
+// and a file removed or made "in the folder" would be one of the root's.
+TEST_F(Damaged, FolderEntriesThatNameNoClusterOfTheVolume) {
+    const uint64_t entry = root_entry("SUB        ");
+    const uint16_t sub = cluster_of(entry);
+    for (uint16_t bad : {0, 1, 2849 /* one past the last */, 0xFFFF}) {
+        SCOPED_TRACE("cluster " + std::to_string(bad));
+        poke16(entry + 26, bad);
+        drive.select(1);
+        const auto root = fixtures::read_bytes(drive.image, at(kRoot), 14 * 512);
+        DIR d;
+        FIL f;
+        FILINFO info{};
+        EXPECT_EQ(FR_INT_ERR, f_opendir(&d, "/sub"));
+        EXPECT_EQ(FR_INT_ERR, f_chdir("/sub"));
+        EXPECT_EQ(FR_INT_ERR, f_stat("/sub/victim.bin", &info)) << "the root's file, reached through the folder";
+        EXPECT_EQ(FR_INT_ERR, f_open(&f, "/sub/victim.bin", FA_READ));
+        EXPECT_EQ(FR_INT_ERR, f_unlink("/sub/victim.bin"));
+        EXPECT_EQ(FR_INT_ERR, f_open(&f, "/sub/new.txt", FA_WRITE | FA_CREATE_NEW));
+        EXPECT_EQ(FR_INT_ERR, f_mkdir("/sub/new"));
+        EXPECT_EQ(FR_INT_ERR, f_unlink("/sub")) << "not removed as a folder";
+        EXPECT_TRUE(root == fixtures::read_bytes(drive.image, at(kRoot), 14 * 512)) << "the root is as it was";
+        EXPECT_EQ(FR_OK, f_stat("/victim.bin", &info));
+    }
+    // ".." of a folder in the root names the root by cluster 0.
+    poke16(entry + 26, sub);
+    drive.select(1);
+    FILINFO info{};
+    EXPECT_EQ(FR_OK, f_stat("/sub/../victim.bin", &info));
+    EXPECT_EQ(5u * 512, info.fsize);
 }
 
 TEST_F(Damaged, NamesThatCannotBeTrusted) {

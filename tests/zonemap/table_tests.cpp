@@ -1,6 +1,7 @@
 // Laying out and writing the partition table.
 #include <cstring>
 
+#include "image_transfer.h"
 #include "zonemap_test_util.h"
 
 using fixtures::DriveFolder;
@@ -158,4 +159,43 @@ TEST(Table, AccessorsOfANewObject) {
     EXPECT_FALSE(pt.DiskRead(0, buf, 4));
     EXPECT_FALSE(pt.DiskWrite(0, buf, 4));
     EXPECT_FALSE(pt.CreateTable(1, 1474560)) << "no drive, no layout";
+}
+
+// The one rule for a slot that may be used, whatever a table read from a
+// drive says: inside the drive, ending at or before the table. The image
+// transfers refuse exactly the slots it refuses.
+TEST(Table, SlotInsideDriveEndsAtOrBeforeTheTable) {
+    struct Case {
+        const char* what;
+        uint32_t start;  // entry 1's start_sector
+        uint32_t count;  // entry 1's sector_count
+        bool inside;
+    } cases[] = {
+        {"as laid out", 3072, 2880, true},
+        {"ending where the table begins", 26599 - 2880, 2880, true},
+        {"no sectors, at the table", 26599, 0, true},
+        {"one sector into the table", 26599 - 2880 + 1, 2880, false},
+        {"ending at the drive's end, over the table", 26624 - 2880, 2880, false},
+        {"starting past the drive's end", 40000, 2880, false},
+        {"start at the 32-bit limit", 0xFFFFFFFFu, 2880, false},
+        {"start and count that wrap 32 bits", 0xFFFFFFFFu - 100, 200, false},
+        {"huge sector count", 3072, 0xFFFFFFFFu, false},
+    };
+    DriveFolder folder;
+    MyPartitionTable pt;
+    prepare_drive(folder, pt, 3, 1474560);
+    ASSERT_EQ(26624u, pt.GetDiskSize());
+    ASSERT_EQ(26599u, pt.pt_sector());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        pt.GetEntry(1)->start_sector = c.start;
+        pt.GetEntry(1)->sector_count = c.count;
+        EXPECT_EQ(c.inside, pt.SlotInsideDrive(1));
+        PartitionEntry found{};
+        EXPECT_EQ(c.inside ? ImageFailure::kNone : ImageFailure::kSlotOutside, FindFloppySlot(pt, 1, found));
+    }
+    for (int index : {-1, 3, 1023, 1024}) EXPECT_FALSE(pt.SlotInsideDrive(index)) << "no floppy " << index;
+    pt.GetPartitionTable()->entry_count = 5000;
+    EXPECT_FALSE(pt.SlotInsideDrive(0)) << "a table claiming more floppies than it has room for names none";
+    pt.CloseDisk();
 }

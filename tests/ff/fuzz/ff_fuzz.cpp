@@ -124,8 +124,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (!some_file.empty()) {
         // The name the disk's listing gave, made again in another folder.
         std::string again = "/fz/" + some_file.substr(some_file.rfind('/') + 1);
-        DWORD grow;
+        DWORD grow, held;
         f_newentry(again.c_str(), &grow);
+        f_chainlen(some_file.c_str(), &held);
         if (f_open(&f, again.c_str(), FA_WRITE | FA_CREATE_NEW) == FR_OK) f_close(&f);
         f_unlink(again.c_str());
         f_rename(some_file.c_str(), "/fz/renamed");
