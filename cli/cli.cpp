@@ -255,10 +255,12 @@ bool ParseLocation(const std::string& text, Location& out, std::string& why) {
 
 bool TakeDriveLock(Cli& cli, char letter, host::DriveLock::Mode mode, host::DriveLock& lock) {
     const std::string name = DriveName(letter);
-    switch (lock.Take(letter, mode, cli.wait)) {
+    // Ctrl-C ends a wait for the drive at once: nothing has begun yet.
+    switch (lock.Take(letter, mode, cli.wait, [&cli] { return cli.Interrupted() != 0; })) {
     case host::DriveLock::kTaken: return true;
     case host::DriveLock::kBusy: cli.Fail(name, "is in use by another program"); return false;
     case host::DriveLock::kNoDrive: cli.Fail(name, "no such drive"); return false;
+    case host::DriveLock::kStopped: cli.Stopped(name + " came free"); return false;
     }
     return false;
 }

@@ -115,8 +115,9 @@ struct Location {
 bool ParseLocation(const std::string& text, Location& out, std::string& why);
 
 // Takes the lock of a drive (a flash drive or a floppy drive), waiting up to
-// --wait seconds. On failure says why (the drive "is in use by another
-// program", or names no drive) and returns false.
+// --wait seconds, or until SIGINT or SIGTERM ends the wait. On failure says
+// why (the drive "is in use by another program", names no drive, or the
+// run was interrupted while it waited) and returns false.
 bool TakeDriveLock(Cli& cli, char letter, host::DriveLock::Mode mode, host::DriveLock& lock);
 
 // One drive opened for one job: its lock, then the drive itself.

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -250,6 +251,7 @@ public:
         kTaken,    // held until Release or the object goes
         kBusy,     // another holder kept it for all of the wait
         kNoDrive,  // the letter names no drive, or its file does not open
+        kStopped,  // the caller's stop check ended the wait before the lock came free
     };
 
     DriveLock() = default;
@@ -258,8 +260,10 @@ public:
     ~DriveLock() { Release(); }
 
     // Takes the lock of drive letter (A, B or D..Z), trying again until
-    // wait_seconds have passed (0: once).
-    Result Take(char letter, Mode mode, double wait_seconds);
+    // wait_seconds have passed (0: once). stop, when given, is asked before
+    // each try after the first: true ends the wait there (kStopped), so a
+    // user who gives up on a long wait is not kept waiting.
+    Result Take(char letter, Mode mode, double wait_seconds, const std::function<bool()>& stop = {});
     // Gives the lock back; harmless when none is held.
     void Release();
     bool Held() const { return fd_ >= 0; }

@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <fstream>
+#include <iterator>
 #include <thread>
 
 #include "cli_support.h"
@@ -181,6 +182,19 @@ TEST_F(Info, ALockedDriveWaitsOrIsRefused) {
     run = quorin("ls --wait 30 E:/0");
     release.join();
     EXPECT_EQ(run.status, 0) << run.err;
+
+    // Ctrl-C ends the wait at once: once the job has the drive's file open
+    // to lock it, it gets SIGINT.
+    ASSERT_EQ(flock(holder, LOCK_EX), 0);
+    const std::string err = folder.file("err");
+    const int status = fixtures::run(
+        cli_test::quoted(QUORIN_PROGRAM) + " --wait 600 ls E:/0 >/dev/null 2>" + cli_test::quoted(err) +
+        " & pid=$!; for i in $(seq 1000); do ls -l /proc/$pid/fd 2>/dev/null | grep -q " + cli_test::quoted(image) +
+        " && break; sleep 0.01; done; kill -INT $pid; wait $pid");
+    EXPECT_EQ(status, 130);
+    std::ifstream said(err);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(said), {}),
+              "quorin: interrupted: stopped before E: came free\nquorin: E:/0: not listed\n");
     close(holder);
 }
 

@@ -1,7 +1,10 @@
 // The host layer on a drive folder: which letters exist, what they resolve
-// to, and the code page converter.
+// to, the drive lock, and the code page converter.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
@@ -209,6 +212,33 @@ TEST(RealDrives, NoUsbDiskIsSaidOnce) {
 
     diskio_test::reset();
     if (drives) setenv("QUORIN_DRIVES", kept.c_str(), 1);
+}
+
+// A job that waits for a drive another program holds asks its stop check
+// between tries and ends there when it says so, whatever wait it was given;
+// a free drive is taken at once, without asking.
+TEST(DriveLock, AWaitEndsWhenTheStopCheckSaysSo) {
+    DriveFolder folder;
+    const std::string image = folder.add("E.img", 1 << 20);
+    const int holder = open(image.c_str(), O_RDONLY);
+    ASSERT_GE(holder, 0);
+    ASSERT_EQ(0, flock(holder, LOCK_EX));
+    host::DriveLock lock;
+    int asked = 0;
+    EXPECT_EQ(host::DriveLock::kStopped,
+              lock.Take('E', host::DriveLock::kShared, 3600, [&asked] { return ++asked == 3; }));
+    EXPECT_EQ(3, asked);
+    EXPECT_FALSE(lock.Held());
+    EXPECT_EQ(host::DriveLock::kBusy, lock.Take('E', host::DriveLock::kShared, 0.1, [] { return false; }));
+    EXPECT_EQ(host::DriveLock::kBusy, lock.Take('E', host::DriveLock::kShared, 0));
+    ASSERT_EQ(0, flock(holder, LOCK_UN));
+    EXPECT_EQ(host::DriveLock::kTaken, lock.Take('E', host::DriveLock::kExclusive, 3600, [] {
+        ADD_FAILURE() << "asked though the drive was free";
+        return true;
+    }));
+    EXPECT_TRUE(lock.Held());
+    EXPECT_NE(0, flock(holder, LOCK_SH | LOCK_NB)) << "held exclusively";
+    close(holder);
 }
 
 TEST(CodePage, ConvertsBothWaysAndRefusesWhatItLacks) {
