@@ -196,11 +196,21 @@ bool Copier::ReadSource(const std::string& text, Source& out) {
             return false;
         }
         if (!dest_.where.on_drive) {
-            drive_ = drives_.Get(cli_, where.letter, host::DriveLock::kShared, true);
-            if (!drive_) {
+            // One copy to the PC reads one drive, and never replaces a file
+            // it wrote itself: what comes from a second drive goes in a call
+            // of its own, as a copy between two drives does.
+            if (drive_ && drive_->letter() != where.letter) {
+                cli_.Fail(text, "a copy to this computer takes from one flash drive, here " +
+                                    DriveName(drive_->letter()) + "; copy from " + DriveName(where.letter) +
+                                    " in a command of its own");
+                return false;
+            }
+            OpenDrive* drive = drives_.Get(cli_, where.letter, host::DriveLock::kShared, true);
+            if (!drive) {
                 cli_.Fail(text, "not copied");
                 return false;
             }
+            drive_ = drive;
         }
         if (where.floppy >= fs().CountEntries()) {
             cli_.Fail(text, "no such floppy");

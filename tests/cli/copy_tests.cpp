@@ -1,11 +1,12 @@
 // cp between the PC and the floppies and from floppy to floppy, read back
 // with mtools and fsck.fat; copies that are refused, interrupted, or run
-// eight at once.
+// eight at once; a copy to the PC from two drives.
 #include <fcntl.h>
 #include <sys/file.h>
 #include <unistd.h>
 
 #include "floppy_checks.h"
+#include "zonemap.h"
 
 using cli_test::quorin;
 using nlohmann::json;
@@ -239,6 +240,39 @@ TEST_F(Cp, ReplacesLikeCpKeepsWithNAndTakesNewNames) {
     EXPECT_EQ(Tree(0), (::Tree{"/a.txt", "/copy.txt", "/made/", "/made/inner.txt", "/renamed.txt"}));
     std::string fsck;
     EXPECT_TRUE(Fsck(0, &fsck)) << fsck;
+}
+
+// A copy to the PC reads one drive: a source on a second drive is refused,
+// and each file that came is the named drive's own.
+TEST_F(Cp, ACopyToThePcTakesFromOneDrive) {
+    Prepare(2);
+    folder.add("F.img", 16ull << 20);
+    {
+        MyPartitionTable f;
+        ASSERT_TRUE(f.OpenDisk("F"));
+        ASSERT_TRUE(f.CreateTable(2, 1474560));
+        ASSERT_TRUE(f.FormatAll(true));
+    }
+    ASSERT_EQ(Mt("mcopy", 0, Q(PcFile("e/a.txt", "hello")) + " ::/"), 0);
+    for (const char* name : {"a.txt", "c.txt"})
+        ASSERT_EQ(fixtures::mtools("mcopy -i " + Q(folder.file("F.img") + "@@" + std::to_string(SlotOffset(0))) + " " +
+                                   Q(PcFile(std::string("f/") + name, std::string("F's ") + name)) + " ::/"),
+                  0);
+    const std::string out = Pc("out/");
+    std::filesystem::create_directories(out);
+    cli_test::Run run = quorin("cp E:/0/a.txt F:/0/c.txt F:/0/a.txt " + Q(out));
+    EXPECT_EQ(run.status, 1);
+    const std::string refused = ": a copy to this computer takes from one flash drive, here E:; copy from F: in a "
+                                "command of its own\n";
+    EXPECT_EQ(run.err, "quorin: F:/0/c.txt" + refused + "quorin: F:/0/a.txt" + refused);
+    std::string listing;
+    fixtures::run("ls -A " + Q(out), &listing);
+    EXPECT_EQ(listing, "a.txt\n");
+    EXPECT_EQ(Slurp(out + "a.txt"), "hello");
+    // In a command of its own, F: gives its own files.
+    run = quorin("cp F:/0/c.txt " + Q(out));
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(Slurp(out + "c.txt"), "F's c.txt");
 }
 
 TEST_F(Cp, AnInterruptedCopyLeavesWholeFilesOnly) {
