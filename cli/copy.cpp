@@ -405,8 +405,9 @@ public:
     bool Replace(const std::string&) override { return !keep_; }
     void Failed(const PcCopyFailure& failure) override {
         std::string why = Shown(failure.why);
+        // Where it was to go, when the PC side failed.
         if (failure.kind != PcCopyFailure::Kind::bad_name && failure.kind != PcCopyFailure::Kind::not_opened &&
-            failure.kind != PcCopyFailure::Kind::not_read)
+            failure.kind != PcCopyFailure::Kind::not_read && failure.kind != PcCopyFailure::Kind::not_listed)
             why += " (" + failure.pc_path + ")";
         cli_.Fail(DrivePath(letter_, failure.floppy_path), why);
     }

@@ -132,6 +132,27 @@ TEST_F(Cp, AHostileFloppyWritesNothingOutsideTheDestination) {
     EXPECT_EQ(Slurp(dest + "/TOP/GOOD.TXT"), "GOOD.TXT");
 }
 
+// A floppy folder whose entry points past the floppy's clusters cannot be
+// read: it is named, gets no PC folder, and the rest is copied.
+TEST_F(Cp, WhatCannotBeReadIsNamedAndTheRestIsCopied) {
+    Prepare(2);
+    ASSERT_EQ(Mt("mmd", 1, "::/BADDIR ::/OK"), 0);
+    ASSERT_EQ(Mt("mcopy", 1, Q(PcFile("in.txt", "in")) + " ::/OK/"), 0);
+    const uint64_t root = SlotOffset(1) + 19 * 512;  // 1.44M layout
+    const std::vector<uint8_t> entries = fixtures::read_bytes(image, root, 512);
+    ASSERT_EQ(std::string(entries.begin() + 32, entries.begin() + 43), "BADDIR     ");
+    fixtures::write_bytes(image, root + 32 + 26, {0xA0, 0x0F});  // cluster 4000 of 2847
+    const std::string out = Pc("out");
+    std::filesystem::create_directories(out);
+    const cli_test::Run run = quorin("cp -r E:/1 " + Q(out));
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.err.find("quorin: E:/1/BADDIR: the folder could not be read from the floppy\n"), std::string::npos)
+        << run.err;
+    std::string listing;
+    ASSERT_EQ(fixtures::run("cd " + Q(out) + " && find . | sort", &listing), 0);
+    EXPECT_EQ(listing, ".\n./1\n./1/OK\n./1/OK/in.txt\n");
+}
+
 TEST_F(Cp, NamesWithoutAFloppyFormAreRefusedAndTheRestIsCopied) {
     Prepare(2);
     // é has no form in code page 932; a backslash is no letter of a floppy name.
