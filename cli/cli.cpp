@@ -298,6 +298,26 @@ OpenDrive* Drives::Get(Cli& cli, char letter, host::DriveLock::Mode mode, bool n
     return found->second.get();
 }
 
+std::string SectorSizeWhy(OpenDrive& drive) {
+    const unsigned size = drive.sector_size();
+    if (size == FF_SECTOR_SIZE) return "";
+    return "the drive's sectors are " + std::to_string(size) + " bytes, and floppies can be read only on a drive of " +
+           std::to_string(FF_SECTOR_SIZE) + "-byte sectors";
+}
+
+std::string NotFoundWhy(OpenDrive& drive, const Location& where, const std::string& missing) {
+    FatFs& fs = drive.fs();
+    if (where.floppy >= std::min(fs.CountEntries(), static_cast<int>(MAX_PARTITION_ENTRIES))) return "no such floppy";
+    const std::string sectors = SectorSizeWhy(drive);
+    if (!sectors.empty()) return sectors;
+    // The folder lookup goes through every name of the path, and its result
+    // tells a missing name from a floppy or folder that cannot be read.
+    fs.IsDirectory(where.path);
+    const int result = fs.GetLastResult();
+    if (result == FR_OK || result == FR_NO_FILE || result == FR_NO_PATH) return missing;
+    return ResultText(result);
+}
+
 void ResolveListedNames(FatFs& fs, Location& where) {
     if (!where.on_drive || where.floppy < 0) return;
     std::string resolved = "/" + std::to_string(where.floppy);

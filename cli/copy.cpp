@@ -154,6 +154,11 @@ bool Copier::ReadDestination(const std::string& text, bool several) {
         }
         ResolveListedNames(fs(), where);
         dest_.folder = fs().IsDirectory(where.path);
+        // A floppy's root that is no folder is a floppy that cannot be read.
+        if (!dest_.folder && where.names.empty()) {
+            cli_.Fail(text, NotFoundWhy(*drive_, where, "the floppy's root folder could not be read"));
+            return false;
+        }
     } else {
         dest_.folder = pc_kind(where.path) == PcKind::folder;
     }
@@ -219,7 +224,7 @@ bool Copier::ReadSource(const std::string& text, Source& out) {
         ResolveListedNames(fs(), where);
         out.folder = fs().IsDirectory(where.path);
         if (!out.folder && !fs().CheckFileExists(where.path)) {
-            cli_.Fail(text, "no such file or folder");
+            cli_.Fail(text, NotFoundWhy(*drive_, where, "no such file or folder"));
             return false;
         }
     }

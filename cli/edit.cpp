@@ -57,7 +57,9 @@ void make_folders(Cli& cli, const std::vector<std::string>& arguments) {
         FatFs& fs = drive->fs();
         if (fs.MakeDirectory(where.path)) continue;
         const int result = fs.GetLastResult();
-        cli.Fail(text, result == FR_NO_PATH ? "no such folder to make it in" : ResultText(result));
+        std::string why = SectorSizeWhy(*drive);
+        if (why.empty()) why = result == FR_NO_PATH ? "no such folder to make it in" : ResultText(result);
+        cli.Fail(text, why);
     }
 }
 
@@ -139,7 +141,7 @@ void remove_entries(Cli& cli, const std::vector<std::string>& arguments, bool re
         } else if (fs.CheckFileExists(where.path)) {
             remover.Entry(where.path, false);
         } else {
-            cli.Fail(text, "no such file or folder");
+            cli.Fail(text, NotFoundWhy(*drive, where, "no such file or folder"));
         }
     }
 }
@@ -173,7 +175,7 @@ void rename_entry(Cli& cli, const std::string& old_text, const std::string& new_
         return;
     }
     if (!fs.IsDirectory(where.path) && !fs.CheckFileExists(where.path)) {
-        cli.Fail(old_text, "no such file or folder");
+        cli.Fail(old_text, NotFoundWhy(*drive, where, "no such file or folder"));
         return;
     }
     if (fs.Rename(where.path, inside_floppy(parent_of(where.path)) + "/" + name)) return;

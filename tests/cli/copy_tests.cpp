@@ -133,9 +133,11 @@ TEST_F(Cp, AHostileFloppyWritesNothingOutsideTheDestination) {
 }
 
 // A floppy folder whose entry points past the floppy's clusters cannot be
-// read: it is named, gets no PC folder, and the rest is copied.
+// read, nor can a floppy whose boot sector is gone: each is named with its
+// reason, gets no PC folder, and the rest is copied.
 TEST_F(Cp, WhatCannotBeReadIsNamedAndTheRestIsCopied) {
-    Prepare(2);
+    Prepare(3);
+    fixtures::write_bytes(image, SlotOffset(2), std::vector<uint8_t>(512, 0));
     ASSERT_EQ(Mt("mmd", 1, "::/BADDIR ::/OK"), 0);
     ASSERT_EQ(Mt("mcopy", 1, Q(PcFile("in.txt", "in")) + " ::/OK/"), 0);
     const uint64_t root = SlotOffset(1) + 19 * 512;  // 1.44M layout
@@ -144,8 +146,10 @@ TEST_F(Cp, WhatCannotBeReadIsNamedAndTheRestIsCopied) {
     fixtures::write_bytes(image, root + 32 + 26, {0xA0, 0x0F});  // cluster 4000 of 2847
     const std::string out = Pc("out");
     std::filesystem::create_directories(out);
-    const cli_test::Run run = quorin("cp -r E:/1 " + Q(out));
+    const cli_test::Run run = quorin("cp -r E:/2 E:/1 " + Q(out));
     EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.err.find("quorin: E:/2: the floppy holds no FAT file system that can be read\n"), std::string::npos)
+        << run.err;
     EXPECT_NE(run.err.find("quorin: E:/1/BADDIR: the folder could not be read from the floppy\n"), std::string::npos)
         << run.err;
     std::string listing;
