@@ -32,16 +32,17 @@ void catch_stop_signals() {
     sigaction(SIGTERM, &action, nullptr);
 }
 
-FILE* results = nullptr;  // the program's standard output, once moved aside
+FILE* results = nullptr;  // the program's standard output, once the C library's stream was moved aside
 
-// The program's standard output becomes a stream of its own; descriptor 1
-// (where the libraries write their diagnostics) then points at standard
-// error.
+// The libraries write their diagnostic lines to the C library's standard
+// output stream; for the run that stream is standard error's (the C
+// library lets a program set it), and the program's standard output takes
+// results only. Descriptor 1 stays where the caller pointed it, so a path
+// such as /dev/stdout still names the program's standard output.
 void keep_results_apart() {
     std::fflush(stdout);
-    const int kept = fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 3);
-    if (kept >= 0) results = fdopen(kept, "w");
-    if (results) dup2(STDERR_FILENO, STDOUT_FILENO);
+    results = stdout;
+    stdout = stderr;
 }
 
 // "quorin image put", say: the names from the program down to the subcommand.

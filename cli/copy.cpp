@@ -166,6 +166,20 @@ bool Copier::ReadDestination(const std::string& text, bool several) {
         cli_.Fail(text, "is not a folder");
         return false;
     }
+    if (!where.on_drive && !dest_.folder) {
+        // The copy's own name, which the user chose: a link there is written
+        // through, as cp(1) does; a pipe or device takes no copy.
+        if (pc_kind(where.path) == PcKind::other) {
+            cli_.Fail(text, "is neither a file nor a folder (quorin cat writes a floppy file to a pipe or device)");
+            return false;
+        }
+        std::string target;
+        if (!host::pc_link_target(where.path, target)) {
+            cli_.Fail(text, std::strerror(errno));
+            return false;
+        }
+        where.path = target;
+    }
     return true;
 }
 

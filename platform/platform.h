@@ -158,6 +158,18 @@ std::string pc_file_name(const std::string& pc_path);
 // the folder ends in one already.
 std::string pc_join(const std::string& folder, const std::string& name);
 
+// Where a PC path that the user named as the file to write leads: a link
+// there is followed to the path it points at, through a chain of links (a
+// relative one read from the link's own folder), whether that path exists
+// or not; any other path is itself. A file written at the result replaces
+// the link's target and leaves the link, as a shell's redirection and cp(1)
+// write through a link they are given; names that come from a floppy never
+// pass through here. A pipe or device behind a link of the system's own
+// (/dev/stdout) is written through the path itself: its target is no path.
+// False, with errno set (ELOOP for links that lead round or go deeper than
+// 40), when the chain cannot be followed.
+bool pc_link_target(const std::string& path, std::string& target);
+
 // A floppy name (code page 932) as a PC name (UTF-8). Every byte that has no
 // meaning in code page 932 (as a Western PC's code page writes an accented
 // letter) becomes "%" and its two hexadecimal digits, so the name is always

@@ -3,6 +3,7 @@
 // eight at once; a copy to the PC from two drives.
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "floppy_checks.h"
@@ -298,6 +299,52 @@ TEST_F(Cp, ACopyToThePcTakesFromOneDrive) {
     run = quorin("cp F:/0/c.txt " + Q(out));
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(Slurp(out + "c.txt"), "F's c.txt");
+}
+
+// A destination the user names may be a link: the copy is written through
+// it (and -n keeps what it points at), the link stays. A pipe or device
+// takes no copy: cat is the way to it.
+TEST_F(Cp, ALinkNamedAsTheDestinationIsWrittenThrough) {
+    Prepare(2);
+    ASSERT_EQ(Mt("mcopy", 0, Q(PcFile("a.txt", "floppy a")) + " ::/"), 0);
+    PcFile("out/old.txt", "old");
+    struct Case {
+        const char* link;  // in the PC folder
+        const char* to;
+        const char* options;
+        int status;
+        const char* error;  // on standard error; "" for nothing
+        const char* file;   // where the link leads
+        const char* content;
+    };
+    const Case cases[] = {
+        {"to-old.txt", "out/old.txt", "-n", 0, "", "out/old.txt", "old"},
+        {"to-old-2.txt", "out/old.txt", "", 0, "", "out/old.txt", "floppy a"},
+        {"to-new.txt", "out/new.txt", "", 0, "", "out/new.txt", "floppy a"},
+        {"loop-1.txt", "loop-2.txt", "", 1, "loop-1.txt: Too many levels of symbolic links\n", nullptr, nullptr},
+        {"stdout", "/proc/self/fd/1", "", 1,
+         "stdout: is neither a file nor a folder (quorin cat writes a floppy file to a pipe or device)\n", nullptr,
+         nullptr},
+    };
+    ASSERT_EQ(symlink("loop-1.txt", Pc("loop-2.txt").c_str()), 0);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.link);
+        const std::string link = Pc(c.link);
+        ASSERT_EQ(symlink(c.to, link.c_str()), 0);
+        const cli_test::Run run = cli_test::quorin_piped(std::string("cp ") + c.options + " E:/0/a.txt " + Q(link));
+        EXPECT_EQ(run.status, c.status) << run.err;
+        if (c.error[0]) {
+            EXPECT_NE(run.err.find(c.error), std::string::npos) << run.err;
+        } else {
+            EXPECT_EQ(run.err, "");
+        }
+        EXPECT_EQ(run.out, "");
+        struct stat st;
+        EXPECT_TRUE(lstat(link.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) << "the link stays";
+        if (c.file) {
+            EXPECT_EQ(Slurp(Pc(c.file)), c.content);
+        }
+    }
 }
 
 TEST_F(Cp, AnInterruptedCopyLeavesWholeFilesOnly) {

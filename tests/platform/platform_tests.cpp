@@ -8,6 +8,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 
 #include "drive_folder.h"
@@ -299,6 +300,52 @@ TEST(PcFiles, PathsAreTheHostsOwn) {
     }
     struct stat st;
     EXPECT_NE(0, stat((folder.path() + "/bs").c_str(), &st)) << "the backslash was taken for a separator";
+}
+
+// A destination the user names is followed through its links to the path
+// it leads to, existing or not; a path that is no link is itself.
+TEST(PcFiles, ALinkTheUserNamesLeadsToItsTarget) {
+    DriveFolder folder;
+    const std::string d = folder.path();
+    ASSERT_EQ(0, mkdir((d + "/sub").c_str(), 0755));
+    std::ofstream(d + "/sub/file.txt") << "x";
+    struct Link {
+        const char* name;
+        const char* to;
+    };
+    for (const Link& link : {Link{"relative", "sub/file.txt"}, Link{"sub/up", "../relative"}, Link{"dangling", "sub/new.txt"},
+                             Link{"loop1", "loop2"}, Link{"loop2", "loop1"}})
+        ASSERT_EQ(0, symlink(link.to, (d + "/" + link.name).c_str())) << link.name;
+    ASSERT_EQ(0, symlink((d + "/sub/file.txt").c_str(), (d + "/absolute").c_str()));
+    struct Case {
+        std::string path;
+        std::string target;  // empty: the chain cannot be followed
+        const char* why;
+    };
+    const Case cases[] = {
+        {d + "/sub/file.txt", d + "/sub/file.txt", "no link"},
+        {d + "/missing.txt", d + "/missing.txt", "nothing there"},
+        {d + "/relative", d + "/sub/file.txt", "a relative link, from the link's own folder"},
+        {d + "/absolute", d + "/sub/file.txt", "an absolute link"},
+        {d + "/sub/up", d + "/sub/../sub/file.txt", "a chain of two"},
+        {d + "/dangling", d + "/sub/new.txt", "a link to nothing yet"},
+        {"relative", "sub/file.txt", "a path relative to the working folder"},
+        {d + "/loop1", "", "links that lead round"},
+    };
+    const std::filesystem::path before = std::filesystem::current_path();
+    std::filesystem::current_path(d);
+    for (const Case& c : cases) {
+        std::string target;
+        errno = 0;
+        const bool followed = host::pc_link_target(c.path, target);
+        EXPECT_EQ(!c.target.empty(), followed) << c.why;
+        if (followed) {
+            EXPECT_EQ(c.target, target) << c.why;
+        } else {
+            EXPECT_EQ(ELOOP, errno) << c.why;
+        }
+    }
+    std::filesystem::current_path(before);
 }
 
 TEST(PcFiles, RecoveryFolderUnderTheUsersDataFolder) {
