@@ -3,7 +3,6 @@
 
 #include "ffdisk.h"
 
-#include <fcntl.h>
 #include <signal.h>
 #include <unistd.h>
 

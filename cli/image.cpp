@@ -161,7 +161,8 @@ void image_get(Cli& cli, const std::string& source, const std::string& image) {
         // A pipe or device has taken what came before the stop.
         struct stat st;
         const bool stream = stat(image.c_str(), &st) == 0 && (S_ISFIFO(st.st_mode) || S_ISCHR(st.st_mode));
-        cli.Stopped("the end of " + floppy.Name() + " (" + image + (stream ? " took a part of it only)" : " was not written)"));
+        cli.Stopped("the end of " + floppy.Name() + " (" + image +
+                    (stream ? " took a part of it only)" : " was not written)"));
     } else if (outcome.result != ImageResult::kComplete) {
         say_failure(cli, outcome, floppy, image, false);
     }

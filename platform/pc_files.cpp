@@ -75,8 +75,9 @@ bool pc_link_target(const std::string& path, std::string& target) {
         if (lstat(target.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return true;
         std::vector<char> text(PATH_MAX + 1);
         const ssize_t n = readlink(target.c_str(), text.data(), text.size());
-        if (n <= 0 || static_cast<size_t>(n) >= text.size()) {
-            if (n >= 0) errno = ENAMETOOLONG;
+        if (n < 0) return false;
+        if (static_cast<size_t>(n) >= text.size()) {
+            errno = ENAMETOOLONG;
             return false;
         }
         std::string to(text.data(), static_cast<size_t>(n));

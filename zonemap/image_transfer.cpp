@@ -125,12 +125,10 @@ public:
         if (stat(path.c_str(), &st) == 0 && (S_ISFIFO(st.st_mode) || S_ISCHR(st.st_mode))) {
             const int fd = open(path.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
             if (fd < 0) return false;
-            if (fstat(fd, &st) != 0 || !(S_ISFIFO(st.st_mode) || S_ISCHR(st.st_mode)) ||
-                !(file_ = fdopen(fd, "wb"))) {
-                close(fd);
-                return false;
-            }
-            return true;
+            // Still a pipe or device, not a file put there since.
+            if (fstat(fd, &st) == 0 && (S_ISFIFO(st.st_mode) || S_ISCHR(st.st_mode))) file_ = fdopen(fd, "wb");
+            if (!file_) close(fd);
+            return file_ != nullptr;
         }
         // The path the user named: a link there is written through, and the
         // file it points at is the one replaced.

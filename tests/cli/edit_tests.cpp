@@ -133,7 +133,8 @@ TEST_F(Edits, RemovingAFolderThatHoldsItselfEnds) {
 
     const cli_test::Run run = quorin("rm -r E:/1/a");
     EXPECT_EQ(run.status, 1);
-    EXPECT_NE(run.err.find("quorin: E:/1/a/b: leads back into a folder being removed; left as it is\n"), std::string::npos)
+    EXPECT_NE(run.err.find("quorin: E:/1/a/b: leads back into a folder being removed; left as it is\n"),
+              std::string::npos)
         << run.err;
     EXPECT_NE(run.err.find("quorin: E:/1/a: the folder is read-only or not empty"), std::string::npos) << run.err;
     EXPECT_EQ(quorin("ls E:/1/a").out, "b\n") << "f.txt is gone, the folder that holds itself stays";

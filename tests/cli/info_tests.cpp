@@ -185,7 +185,8 @@ TEST_F(Info, WhatCannotBeReadSaysWhy) {
         ASSERT_TRUE(g.FormatAll(true));
     }
     const std::string no_fs = "the floppy holds no FAT file system that can be read\n";
-    const std::string sectors = "the drive's sectors are 4096 bytes, and floppies can be read only on a drive of 512-byte sectors\n";
+    const std::string sectors =
+        "the drive's sectors are 4096 bytes, and floppies can be read only on a drive of 512-byte sectors\n";
     struct Case {
         const char* arguments;
         std::string said;  // every line of the program's own on standard error

@@ -285,7 +285,8 @@ TEST_F(PcCopies, WhatCannotBeReadIsNamedAndGetsNoPcFolder) {
     const std::vector<uint8_t> root = drive.root_folder(1);
     size_t bad = std::string::npos;
     for (size_t at = 0; at + 32 <= root.size() && bad == std::string::npos; at += 32)
-        if (std::string(root.begin() + static_cast<long>(at), root.begin() + static_cast<long>(at) + 11) == "BAD        ")
+        if (std::string(root.begin() + static_cast<long>(at), root.begin() + static_cast<long>(at) + 11) ==
+            "BAD        ")
             bad = at;
     ASSERT_NE(std::string::npos, bad);
     const uint64_t floppy1 = 512ull * drive.start_sector(1);

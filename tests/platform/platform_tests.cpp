@@ -313,8 +313,8 @@ TEST(PcFiles, ALinkTheUserNamesLeadsToItsTarget) {
         const char* name;
         const char* to;
     };
-    for (const Link& link : {Link{"relative", "sub/file.txt"}, Link{"sub/up", "../relative"}, Link{"dangling", "sub/new.txt"},
-                             Link{"loop1", "loop2"}, Link{"loop2", "loop1"}})
+    for (const Link& link : {Link{"relative", "sub/file.txt"}, Link{"sub/up", "../relative"},
+                             Link{"dangling", "sub/new.txt"}, Link{"loop1", "loop2"}, Link{"loop2", "loop1"}})
         ASSERT_EQ(0, symlink(link.to, (d + "/" + link.name).c_str())) << link.name;
     ASSERT_EQ(0, symlink((d + "/sub/file.txt").c_str(), (d + "/absolute").c_str()));
     struct Case {
