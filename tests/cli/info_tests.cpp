@@ -238,14 +238,16 @@ TEST_F(Info, ALockedDriveWaitsOrIsRefused) {
     release.join();
     EXPECT_EQ(run.status, 0) << run.err;
 
-    // Ctrl-C ends the wait at once: once the job has the drive's file open
-    // to lock it, it gets SIGINT.
+    // Ctrl-C ends the wait at once. SIGINT comes every 50 ms until the job
+    // ends: one that comes before the program has set up its handling is
+    // ignored, as the shell starts a job in the background; after 30 s the
+    // job is killed.
     ASSERT_EQ(flock(holder, LOCK_EX), 0);
     const std::string err = folder.file("err");
-    const int status = fixtures::run(
-        cli_test::quoted(QUORIN_PROGRAM) + " --wait 600 ls E:/0 >/dev/null 2>" + cli_test::quoted(err) +
-        " & pid=$!; for i in $(seq 1000); do ls -l /proc/$pid/fd 2>/dev/null | grep -q " + cli_test::quoted(image) +
-        " && break; sleep 0.01; done; kill -INT $pid; wait $pid");
+    const int status = fixtures::run(cli_test::quoted(QUORIN_PROGRAM) + " --wait 600 ls E:/0 >/dev/null 2>" +
+                                     cli_test::quoted(err) +
+                                     " & pid=$!; for i in $(seq 600); do kill -INT $pid 2>/dev/null || break; "
+                                     "sleep 0.05; done; kill -KILL $pid 2>/dev/null; wait $pid");
     EXPECT_EQ(status, 130);
     std::ifstream said(err);
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(said), {}),
