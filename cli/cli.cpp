@@ -3,7 +3,6 @@
 
 #include "ffdisk.h"
 
-#include <fcntl.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -32,16 +31,17 @@ void catch_stop_signals() {
     sigaction(SIGTERM, &action, nullptr);
 }
 
-FILE* results = nullptr;  // the program's standard output, once moved aside
+FILE* results = nullptr;  // the program's standard output, once the C library's stream was moved aside
 
-// The program's standard output becomes a stream of its own; descriptor 1
-// (where the libraries write their diagnostics) then points at standard
-// error.
+// The libraries write their diagnostic lines to the C library's standard
+// output stream; for the run that stream is standard error's (the C
+// library lets a program set it), and the program's standard output takes
+// results only. Descriptor 1 stays where the caller pointed it, so a path
+// such as /dev/stdout still names the program's standard output.
 void keep_results_apart() {
     std::fflush(stdout);
-    const int kept = fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 3);
-    if (kept >= 0) results = fdopen(kept, "w");
-    if (results) dup2(STDERR_FILENO, STDOUT_FILENO);
+    results = stdout;
+    stdout = stderr;
 }
 
 // "quorin image put", say: the names from the program down to the subcommand.
@@ -255,10 +255,12 @@ bool ParseLocation(const std::string& text, Location& out, std::string& why) {
 
 bool TakeDriveLock(Cli& cli, char letter, host::DriveLock::Mode mode, host::DriveLock& lock) {
     const std::string name = DriveName(letter);
-    switch (lock.Take(letter, mode, cli.wait)) {
+    // Ctrl-C ends a wait for the drive at once: nothing has begun yet.
+    switch (lock.Take(letter, mode, cli.wait, [&cli] { return cli.Interrupted() != 0; })) {
     case host::DriveLock::kTaken: return true;
     case host::DriveLock::kBusy: cli.Fail(name, "is in use by another program"); return false;
     case host::DriveLock::kNoDrive: cli.Fail(name, "no such drive"); return false;
+    case host::DriveLock::kStopped: cli.Stopped(name + " came free"); return false;
     }
     return false;
 }
@@ -294,6 +296,26 @@ OpenDrive* Drives::Get(Cli& cli, char letter, host::DriveLock::Mode mode, bool n
     // path it is given then selects its floppy anew).
     if (found->second) disk_set_diskio(found->second->fs().get_diskio());
     return found->second.get();
+}
+
+std::string SectorSizeWhy(OpenDrive& drive) {
+    const unsigned size = drive.sector_size();
+    if (size == FF_SECTOR_SIZE) return "";
+    return "the drive's sectors are " + std::to_string(size) + " bytes, and floppies can be read only on a drive of " +
+           std::to_string(FF_SECTOR_SIZE) + "-byte sectors";
+}
+
+std::string NotFoundWhy(OpenDrive& drive, const Location& where, const std::string& missing) {
+    FatFs& fs = drive.fs();
+    if (where.floppy >= std::min(fs.CountEntries(), static_cast<int>(MAX_PARTITION_ENTRIES))) return "no such floppy";
+    const std::string sectors = SectorSizeWhy(drive);
+    if (!sectors.empty()) return sectors;
+    // The folder lookup goes through every name of the path, and its result
+    // tells a missing name from a floppy or folder that cannot be read.
+    fs.IsDirectory(where.path);
+    const int result = fs.GetLastResult();
+    if (result == FR_OK || result == FR_NO_FILE || result == FR_NO_PATH) return missing;
+    return ResultText(result);
 }
 
 void ResolveListedNames(FatFs& fs, Location& where) {

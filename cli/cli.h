@@ -115,8 +115,9 @@ struct Location {
 bool ParseLocation(const std::string& text, Location& out, std::string& why);
 
 // Takes the lock of a drive (a flash drive or a floppy drive), waiting up to
-// --wait seconds. On failure says why (the drive "is in use by another
-// program", or names no drive) and returns false.
+// --wait seconds, or until SIGINT or SIGTERM ends the wait. On failure says
+// why (the drive "is in use by another program", names no drive, or the
+// run was interrupted while it waited) and returns false.
 bool TakeDriveLock(Cli& cli, char letter, host::DriveLock::Mode mode, host::DriveLock& lock);
 
 // One drive opened for one job: its lock, then the drive itself.
@@ -149,6 +150,18 @@ public:
 private:
     std::map<char, std::unique_ptr<OpenDrive>> open_;  // null for a drive that did not open
 };
+
+// Why no floppy of the open drive can be read, or "" when they can: the
+// FAT module works in 512-byte sectors, and a drive of another sector size
+// has floppies it cannot read.
+std::string SectorSizeWhy(OpenDrive& drive);
+
+// Why a flash-drive path inside a floppy names nothing to be read: "no
+// such floppy" beyond the drive's table; the drive's sector size where no
+// floppy can be read; missing where the floppy holds no such name; else what
+// stood in the way, in words (a floppy without a file system that can be
+// read, a damaged folder on the way).
+std::string NotFoundWhy(OpenDrive& drive, const Location& where, const std::string& missing);
 
 // Names typed as a listing shows them: a name whose bytes mean nothing in
 // code page 932 shows "%" and two hexadecimal digits in their place, and the

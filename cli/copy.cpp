@@ -154,12 +154,31 @@ bool Copier::ReadDestination(const std::string& text, bool several) {
         }
         ResolveListedNames(fs(), where);
         dest_.folder = fs().IsDirectory(where.path);
+        // A floppy's root that is no folder is a floppy that cannot be read.
+        if (!dest_.folder && where.names.empty()) {
+            cli_.Fail(text, NotFoundWhy(*drive_, where, "the floppy's root folder could not be read"));
+            return false;
+        }
     } else {
         dest_.folder = pc_kind(where.path) == PcKind::folder;
     }
     if (!dest_.folder && (several || slash)) {
         cli_.Fail(text, "is not a folder");
         return false;
+    }
+    if (!where.on_drive && !dest_.folder) {
+        // The copy's own name, which the user chose: a link there is written
+        // through, as cp(1) does; a pipe or device takes no copy.
+        if (pc_kind(where.path) == PcKind::other) {
+            cli_.Fail(text, "is neither a file nor a folder (quorin cat writes a floppy file to a pipe or device)");
+            return false;
+        }
+        std::string target;
+        if (!host::pc_link_target(where.path, target)) {
+            cli_.Fail(text, std::strerror(errno));
+            return false;
+        }
+        where.path = target;
     }
     return true;
 }
@@ -196,11 +215,21 @@ bool Copier::ReadSource(const std::string& text, Source& out) {
             return false;
         }
         if (!dest_.where.on_drive) {
-            drive_ = drives_.Get(cli_, where.letter, host::DriveLock::kShared, true);
-            if (!drive_) {
+            // One copy to the PC reads one drive, and never replaces a file
+            // it wrote itself: what comes from a second drive goes in a call
+            // of its own, as a copy between two drives does.
+            if (drive_ && drive_->letter() != where.letter) {
+                cli_.Fail(text, "a copy to this computer takes from one flash drive, here " +
+                                    DriveName(drive_->letter()) + "; copy from " + DriveName(where.letter) +
+                                    " in a command of its own");
+                return false;
+            }
+            OpenDrive* drive = drives_.Get(cli_, where.letter, host::DriveLock::kShared, true);
+            if (!drive) {
                 cli_.Fail(text, "not copied");
                 return false;
             }
+            drive_ = drive;
         }
         if (where.floppy >= fs().CountEntries()) {
             cli_.Fail(text, "no such floppy");
@@ -209,7 +238,7 @@ bool Copier::ReadSource(const std::string& text, Source& out) {
         ResolveListedNames(fs(), where);
         out.folder = fs().IsDirectory(where.path);
         if (!out.folder && !fs().CheckFileExists(where.path)) {
-            cli_.Fail(text, "no such file or folder");
+            cli_.Fail(text, NotFoundWhy(*drive_, where, "no such file or folder"));
             return false;
         }
     }
@@ -395,8 +424,9 @@ public:
     bool Replace(const std::string&) override { return !keep_; }
     void Failed(const PcCopyFailure& failure) override {
         std::string why = Shown(failure.why);
+        // Where it was to go, when the PC side failed.
         if (failure.kind != PcCopyFailure::Kind::bad_name && failure.kind != PcCopyFailure::Kind::not_opened &&
-            failure.kind != PcCopyFailure::Kind::not_read)
+            failure.kind != PcCopyFailure::Kind::not_read && failure.kind != PcCopyFailure::Kind::not_listed)
             why += " (" + failure.pc_path + ")";
         cli_.Fail(DrivePath(letter_, failure.floppy_path), why);
     }

@@ -57,13 +57,17 @@ void make_folders(Cli& cli, const std::vector<std::string>& arguments) {
         FatFs& fs = drive->fs();
         if (fs.MakeDirectory(where.path)) continue;
         const int result = fs.GetLastResult();
-        cli.Fail(text, result == FR_NO_PATH ? "no such folder to make it in" : ResultText(result));
+        std::string why = SectorSizeWhy(*drive);
+        if (why.empty()) why = result == FR_NO_PATH ? "no such folder to make it in" : ResultText(result);
+        cli.Fail(text, why);
     }
 }
 
 // Removes folders with all they hold: what lies inside first, each folder
 // once it is empty. A damaged floppy may reach a folder by several paths or
 // through itself: a folder is gone into once, known by its first cluster.
+// The floppy's root counts as gone into from the start: a damaged entry
+// that leads there (a first cluster of 0) never removes the root's files.
 class Remover {
 public:
     Remover(Cli& cli, FatFs& fs, char letter) : cli_(cli), fs_(fs), letter_(letter) {}
@@ -82,7 +86,17 @@ public:
                 return;
             }
             DIR dir;
-            if (f_opendir(&dir, fs_.GetInFloppyPath().c_str()) != FR_OK || !seen_.insert(dir.sclust).second) return;
+            if (f_opendir(&dir, fs_.GetInFloppyPath().c_str()) != FR_OK) return;
+            DIR root;
+            if (seen_.empty() && f_opendir(&root, "/") == FR_OK) {
+                root_ = root.sclust;
+                seen_.insert(root_);
+            }
+            if (!seen_.insert(dir.sclust).second) {
+                Failed(folder, dir.sclust == root_ ? "leads into the floppy's root folder; left as it is"
+                                                   : "leads back into a folder being removed; left as it is");
+                return;
+            }
             stack.push_back(std::move(open));
         };
         enter(path);
@@ -120,7 +134,8 @@ private:
     Cli& cli_;
     FatFs& fs_;
     char letter_;
-    std::set<DWORD> seen_;  // first clusters of the folders gone into
+    std::set<DWORD> seen_;  // first clusters of the folders gone into, the root's among them
+    DWORD root_ = 0;        // the first cluster the module gives the floppy's root
 };
 
 void remove_entries(Cli& cli, const std::vector<std::string>& arguments, bool recursive) {
@@ -139,7 +154,7 @@ void remove_entries(Cli& cli, const std::vector<std::string>& arguments, bool re
         } else if (fs.CheckFileExists(where.path)) {
             remover.Entry(where.path, false);
         } else {
-            cli.Fail(text, "no such file or folder");
+            cli.Fail(text, NotFoundWhy(*drive, where, "no such file or folder"));
         }
     }
 }
@@ -173,7 +188,7 @@ void rename_entry(Cli& cli, const std::string& old_text, const std::string& new_
         return;
     }
     if (!fs.IsDirectory(where.path) && !fs.CheckFileExists(where.path)) {
-        cli.Fail(old_text, "no such file or folder");
+        cli.Fail(old_text, NotFoundWhy(*drive, where, "no such file or folder"));
         return;
     }
     if (fs.Rename(where.path, inside_floppy(parent_of(where.path)) + "/" + name)) return;

@@ -54,7 +54,7 @@ bool list_one(Cli& cli, Drives& drives, const std::string& argument, std::vector
     }
     FIL file;
     if (!fs.CheckFileExists(where.path) || !fs.OpenFile(where.path, file, FA_READ)) {
-        cli.Fail(argument, "no such file or folder");
+        cli.Fail(argument, NotFoundWhy(*drive, where, "no such file or folder"));
         return false;
     }
     out.push_back(Listed{Shown(FatFs::path_get_filename(where.path)), false, fs.GetFileSize(file)});
@@ -108,7 +108,7 @@ void cat(Cli& cli, const std::vector<std::string>& arguments) {
         ResolveListedNames(fs, where);
         FIL file;
         if (fs.IsDirectory(where.path) || !fs.CheckFileExists(where.path) || !fs.OpenFile(where.path, file, FA_READ)) {
-            cli.Fail(argument, fs.IsDirectory(where.path) ? "is a folder" : "no such file");
+            cli.Fail(argument, fs.IsDirectory(where.path) ? "is a folder" : NotFoundWhy(*drive, where, "no such file"));
             continue;
         }
         unsigned left = fs.GetFileSize(file);

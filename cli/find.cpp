@@ -1,5 +1,6 @@
 // find: the explorer's search by name, below a folder or across every floppy
 // of a drive.
+#include <algorithm>
 #include <memory>
 
 #include "commands.h"
@@ -38,15 +39,26 @@ void find_in(Cli& cli, Drives& drives, const FindOptions& o, const std::string& 
     if (!fs.IsValidPartitionTable()) return;
     std::vector<FILEINFO> found;
     if (where.floppy < 0) {
-        fs.Search(found, pattern, true, o.exact, o.match_case, 0, -1);
+        const std::string sectors = SectorSizeWhy(*drive);
+        if (!sectors.empty()) {
+            cli.Fail(text, sectors);
+            return;
+        }
+        // Floppy by floppy, so that each one that cannot be read is named.
+        const int floppies = std::min(fs.CountEntries(), static_cast<int>(MAX_PARTITION_ENTRIES));
+        for (int n = 0; n < floppies; ++n) {
+            const std::string floppy = "/" + std::to_string(n);
+            if (!fs.Search(found, pattern, true, o.exact, o.match_case, floppy))
+                cli.Fail(DrivePath(where.letter, floppy), "not searched: " + ResultText(fs.GetLastResult()));
+        }
     } else {
         ResolveListedNames(fs, where);
         if (where.floppy >= fs.CountEntries() || !fs.IsDirectory(where.path)) {
-            cli.Fail(text, where.floppy >= fs.CountEntries() ? "no such floppy" : "no such folder");
+            cli.Fail(text, NotFoundWhy(*drive, where, "no such folder"));
             return;
         }
         if (!fs.Search(found, pattern, true, o.exact, o.match_case, where.path)) {
-            cli.Fail(text, "the folder could not be read");
+            cli.Fail(text, "the folder could not be read: " + ResultText(fs.GetLastResult()));
             return;
         }
     }

@@ -1,5 +1,7 @@
 // image get and image put: floppy images between files of this computer and
 // the floppies, a flash drive's (E:/3) or a floppy drive's (A:).
+#include <sys/stat.h>
+
 #include <cerrno>
 #include <cstring>
 
@@ -155,10 +157,15 @@ void image_get(Cli& cli, const std::string& source, const std::string& image) {
         Progress progress(cli, 1ull * entry.sector_count * drive.sector_size(), "bytes");
         outcome = ImageFromFlashFloppy(table, floppy.number, image, shell_hooks(cli, floppy, &progress));
     }
-    if (outcome.result == ImageResult::kStopped)
-        cli.Stopped("the end of " + floppy.Name() + " (" + image + " was not written)");
-    else if (outcome.result != ImageResult::kComplete)
+    if (outcome.result == ImageResult::kStopped) {
+        // A pipe or device has taken what came before the stop.
+        struct stat st;
+        const bool stream = stat(image.c_str(), &st) == 0 && (S_ISFIFO(st.st_mode) || S_ISCHR(st.st_mode));
+        cli.Stopped("the end of " + floppy.Name() + " (" + image +
+                    (stream ? " took a part of it only)" : " was not written)"));
+    } else if (outcome.result != ImageResult::kComplete) {
         say_failure(cli, outcome, floppy, image, false);
+    }
 }
 
 // ---- image put ------------------------------------------------------------------
@@ -283,7 +290,9 @@ void add_image_commands(CLI::App& app, Cli& cli) {
     auto file = std::make_shared<std::string>();
     get->add_option("FLOPPY", *source, "The floppy: a flash drive's (E:/3 or E:3), or the one in a floppy drive (A:)")
         ->required();
-    get->add_option("FILE", *file, "The image file to write (an existing one is replaced once the copy is complete)")
+    get->add_option("FILE", *file,
+                    "The image file to write (an existing one, or the one a link points at, is replaced once the copy "
+                    "is complete; a pipe or device such as /dev/stdout takes the image as it comes)")
         ->required();
     cli.OnRun(get, [&cli, source, file] { image_get(cli, *source, *file); });
 

@@ -138,13 +138,18 @@ void floppies(Cli& cli, const std::string& drive_text, bool json) {
     FatFs& fs = drive.fs();
     const int count = fs.CountEntries();
     const unsigned active = fs.GetPartitionTable()->active_entry;
+    // Said once for the drive: no floppy of it can be read.
+    const std::string sectors = SectorSizeWhy(drive);
+    if (!sectors.empty()) cli.Fail(DriveName(letter), sectors);
     Json list = Json::array();
     Table table({"FLOPPY", "LABEL", "TYPE", "USED", "FREE", "ACTIVE"}, {true, false, false, true, true, false});
     for (int i = 0; i < count; ++i) {
         const unsigned long long bytes = 1ull * fs.GetEntry(i)->sector_count * drive.sector_size();
         DWORD free_clusters = 0;
         FATFS* volume = nullptr;
-        const bool mounted = fs.SetActivePartition(i) && f_getfree("0:", &free_clusters, &volume) == FR_OK && volume;
+        FRESULT result = FR_INVALID_DRIVE;
+        if (sectors.empty() && fs.SetActivePartition(i)) result = f_getfree("0:", &free_clusters, &volume);
+        const bool mounted = result == FR_OK && volume;
         Json item;
         item["number"] = i;
         std::string label, used = "-", free = "-";
@@ -165,7 +170,7 @@ void floppies(Cli& cli, const std::string& drive_text, bool json) {
             item["size"] = bytes;
             item["used"] = nullptr;
             item["free"] = nullptr;
-            cli.Fail(DriveName(letter) + "/" + std::to_string(i), "the floppy holds no FAT file system that can be read");
+            if (sectors.empty()) cli.Fail(DriveName(letter) + "/" + std::to_string(i), ResultText(result));
         }
         item["active"] = static_cast<unsigned>(i) == active;
         list.push_back(item);

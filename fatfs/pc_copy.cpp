@@ -18,6 +18,7 @@ namespace {
 // Why a copy failed, as the front ends pass it on.
 const char* const kNotOpened = "it could not be opened on the floppy";
 const char* const kNotRead = "it could not be read in full from the floppy";
+const char* const kNotListed = "the folder could not be read from the floppy";
 const char* const kNotWritten = "it could not be written in full to the destination folder";
 const char* const kNoFolder = "its folder on the PC could not be opened or made";
 const char* const kNoFile = "no file can be made for it in the destination folder";
@@ -95,12 +96,13 @@ void PcCopy::copy_file(int dir, const std::string& dir_path, const FILEINFO& ent
             return;
         }
         OpenFloppyFile open_file{fs_, file};
-        // A floppy file is never larger than one floppy: a directory entry
+        // A floppy file is never larger than its floppy: a directory entry
         // that says so is damaged, and its chain could only repeat itself.
         const unsigned size = fs_.GetFileSize(file);
-        const PartitionEntry* first = fs_.GetEntry(0);
+        const bool absolute = !entry.name.empty() && entry.name[0] == '/';
+        const PartitionEntry* slot = fs_.GetEntry(floppy_of(absolute ? entry.name : fs_.GetPath()));
         const uint64_t floppy =
-            static_cast<uint64_t>(first ? first->sector_count : 0) * fs_.GetDiskGeometry()->bytes_per_sector;
+            static_cast<uint64_t>(slot ? slot->sector_count : 0) * fs_.GetDiskGeometry()->bytes_per_sector;
         if (size > floppy) {
             fail(PcCopyFailure::Kind::not_read, entry, pc_path, kNotRead);
             return;
@@ -171,6 +173,16 @@ void PcCopy::copy_folder(int dir, const std::string& dir_path, const FILEINFO& e
         return;
     }
     const std::string target = host::pc_join(dir_path, name);
+    // The floppy folder first: one that cannot be read is a failure, and
+    // nothing is made for it on the PC. A floppy that cannot be selected
+    // answers with the floppy list, which is no listing of it either.
+    const std::string place = fs_.GetPath();  // where the caller's next entry lies
+    std::vector<FILEINFO> entries;
+    if (!fs_.ReadDirectory(entry.name, entries, true) || fs_.GetPath().size() <= 1) {
+        fs_.ChangeDirectory(place);
+        fail(PcCopyFailure::Kind::not_listed, entry, target, kNotListed);
+        return;
+    }
     // A folder that exists is used and filled; one that cannot be made or
     // opened makes each file inside fail.
     Descriptor inner{-1};
@@ -179,16 +191,12 @@ void PcCopy::copy_folder(int dir, const std::string& dir_path, const FILEINFO& e
         inner.fd = openat(dir, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
         struct stat there;
         if (inner.fd < 0 && fstatat(dir, name.c_str(), &there, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(there.st_mode)) {
+            fs_.ChangeDirectory(place);
             fail(PcCopyFailure::Kind::link_in_way, entry, target, kLink);
             return;
         }
     }
-    const std::string place = fs_.GetPath();
-    std::vector<FILEINFO> entries;
-    // A folder that cannot be read leaves its PC folder empty. A floppy
-    // that cannot be selected answers with the floppy list: nothing of that
-    // is copied either.
-    if (fs_.ReadDirectory(entry.name, entries, true) && fs_.GetPath().size() > 1 && first_visit()) {
+    if (first_visit()) {
         for (const FILEINFO& below : entries) {
             if (below.name == "." || below.name == "..") continue;
             if (below.is_directory)
@@ -197,7 +205,7 @@ void PcCopy::copy_folder(int dir, const std::string& dir_path, const FILEINFO& e
                 copy_file(inner.fd, target, below, "");
         }
     }
-    fs_.ChangeDirectory(place);  // where the caller's next entry lies
+    fs_.ChangeDirectory(place);
 }
 
 void PcCopy::fail(PcCopyFailure::Kind kind, const FILEINFO& entry, const std::string& pc_path, const char* why) {

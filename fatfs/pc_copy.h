@@ -25,8 +25,9 @@
 //   floppy entries come to one PC name (a floppy that a Western PC wrote can
 //   hold "CAF%90.TXT" and "CAF\x90.TXT", both "CAF%90.TXT" on the PC), the
 //   later one is not copied.
-// - A failure is reported and the copy goes on with the next entry; each
-//   floppy folder is entered once by a folder copy, so a damaged floppy whose
+// - A failure is reported and the copy goes on with the next entry; a floppy
+//   folder that cannot be read is one (and gets no PC folder). Each floppy
+//   folder is entered once by a folder copy, so a damaged floppy whose
 //   folders lead back into themselves ends.
 #pragma once
 
@@ -45,6 +46,7 @@ struct PcCopyFailure {
         not_opened,   // the floppy file could not be opened
         not_created,  // nothing can be written at its PC path
         not_read,     // the floppy file could not be read in full
+        not_listed,   // the floppy folder (or the floppy) could not be read: nothing of it was copied
         not_written,  // the PC's disk did not take all of it
         name_taken,   // this copy has written the PC file of that name already, from another entry
         link_in_way,  // a link lies where its PC folder goes

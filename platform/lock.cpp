@@ -19,7 +19,7 @@ constexpr auto kRetry = std::chrono::milliseconds(20);
 
 }  // namespace
 
-DriveLock::Result DriveLock::Take(char letter, Mode mode, double wait_seconds) {
+DriveLock::Result DriveLock::Take(char letter, Mode mode, double wait_seconds, const std::function<bool()>& stop) {
     Release();
     DriveInfo info;
     if (!find_drive(letter, info)) return kNoDrive;
@@ -39,6 +39,10 @@ DriveLock::Result DriveLock::Take(char letter, Mode mode, double wait_seconds) {
             return kBusy;
         }
         std::this_thread::sleep_for(kRetry);
+        if (stop && stop()) {
+            Release();
+            return kStopped;
+        }
     }
     Release();
     return kNoDrive;

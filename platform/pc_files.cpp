@@ -1,11 +1,14 @@
-// PC files written in place of others only once they are complete.
+// PC files written in place of others only once they are complete, and
+// where a link the user named as the file to write leads.
 #include <errno.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <climits>
 #include <chrono>
 #include <random>
+#include <vector>
 
 #include "platform.h"
 
@@ -60,7 +63,31 @@ PcFileWriter::Start open_in_place(int folder, const std::string& name, const str
     return answer;
 }
 
+// The deepest chain of links followed, as the kernel follows them.
+constexpr int kMostLinks = 40;
+
 }  // namespace
+
+bool pc_link_target(const std::string& path, std::string& target) {
+    target = path;
+    for (int links = 0; links <= kMostLinks; ++links) {
+        struct stat st;
+        if (lstat(target.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return true;
+        std::vector<char> text(PATH_MAX + 1);
+        const ssize_t n = readlink(target.c_str(), text.data(), text.size());
+        if (n < 0) return false;
+        if (static_cast<size_t>(n) >= text.size()) {
+            errno = ENAMETOOLONG;
+            return false;
+        }
+        std::string to(text.data(), static_cast<size_t>(n));
+        const size_t slash = target.rfind('/');
+        if (to[0] != '/' && slash != std::string::npos) to = target.substr(0, slash + 1) + to;
+        target = to;
+    }
+    errno = ELOOP;
+    return false;
+}
 
 PcFileWriter::Start PcFileWriter::Open(int folder, const std::string& name, unsigned long long bytes) {
     Abandon();

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -157,6 +158,18 @@ std::string pc_file_name(const std::string& pc_path);
 // the folder ends in one already.
 std::string pc_join(const std::string& folder, const std::string& name);
 
+// Where a PC path that the user named as the file to write leads: a link
+// there is followed to the path it points at, through a chain of links (a
+// relative one read from the link's own folder), whether that path exists
+// or not; any other path is itself. A file written at the result replaces
+// the link's target and leaves the link, as a shell's redirection and cp(1)
+// write through a link they are given; names that come from a floppy never
+// pass through here. A pipe or device behind a link of the system's own
+// (/dev/stdout) is written through the path itself: its target is no path.
+// False, with errno set (ELOOP for links that lead round or go deeper than
+// 40), when the chain cannot be followed.
+bool pc_link_target(const std::string& path, std::string& target);
+
 // A floppy name (code page 932) as a PC name (UTF-8). Every byte that has no
 // meaning in code page 932 (as a Western PC's code page writes an accented
 // letter) becomes "%" and its two hexadecimal digits, so the name is always
@@ -250,6 +263,7 @@ public:
         kTaken,    // held until Release or the object goes
         kBusy,     // another holder kept it for all of the wait
         kNoDrive,  // the letter names no drive, or its file does not open
+        kStopped,  // the caller's stop check ended the wait before the lock came free
     };
 
     DriveLock() = default;
@@ -258,8 +272,10 @@ public:
     ~DriveLock() { Release(); }
 
     // Takes the lock of drive letter (A, B or D..Z), trying again until
-    // wait_seconds have passed (0: once).
-    Result Take(char letter, Mode mode, double wait_seconds);
+    // wait_seconds have passed (0: once). stop, when given, is asked before
+    // each try after the first: true ends the wait there (kStopped), so a
+    // user who gives up on a long wait is not kept waiting.
+    Result Take(char letter, Mode mode, double wait_seconds, const std::function<bool()>& stop = {});
     // Gives the lock back; harmless when none is held.
     void Release();
     bool Held() const { return fd_ >= 0; }

@@ -99,8 +99,9 @@ private:
 };
 
 // An image file being written, under its name at once or aside (see
-// ImageTransferHooks::replace_when_complete). One that is not finished is
-// closed with the object; written aside, it is then dropped.
+// ImageTransferHooks::replace_when_complete), or a pipe or character device
+// written as the image comes. One that is not finished is closed with the
+// object; written aside, it is then dropped.
 class ImageWriter {
 public:
     ImageWriter() = default;
@@ -118,10 +119,25 @@ public:
             file_ = std::fopen(path.c_str(), "wb");
             return file_ != nullptr;
         }
+        // A pipe or a character device (image get E:/0 /dev/stdout | gzip)
+        // has no file to replace: it takes the image as it comes.
+        struct stat st;
+        if (stat(path.c_str(), &st) == 0 && (S_ISFIFO(st.st_mode) || S_ISCHR(st.st_mode))) {
+            const int fd = open(path.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
+            if (fd < 0) return false;
+            // Still a pipe or device, not a file put there since.
+            if (fstat(fd, &st) == 0 && (S_ISFIFO(st.st_mode) || S_ISCHR(st.st_mode))) file_ = fdopen(fd, "wb");
+            if (!file_) close(fd);
+            return file_ != nullptr;
+        }
+        // The path the user named: a link there is written through, and the
+        // file it points at is the one replaced.
+        std::string target;
+        if (!host::pc_link_target(path, target)) return false;
         aside_used_ = true;
-        const size_t slash = path.rfind('/');
-        const std::string folder = slash == std::string::npos ? "." : path.substr(0, slash + 1);
-        const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+        const size_t slash = target.rfind('/');
+        const std::string folder = slash == std::string::npos ? "." : target.substr(0, slash + 1);
+        const std::string name = slash == std::string::npos ? target : target.substr(slash + 1);
         folder_ = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
         return folder_ >= 0 && aside_.Open(folder_, name, bytes) == host::PcFileWriter::kStarted;
     }
@@ -145,7 +161,7 @@ private:
     bool aside_used_ = false;     // written aside
     host::PcFileWriter aside_;    // when written aside
     int folder_ = -1;             // the folder it is written in, when aside
-    FILE* file_ = nullptr;        // when written under its name
+    FILE* file_ = nullptr;        // when written under its name, or into a pipe or device
 };
 
 // Copies the span into a new image file.

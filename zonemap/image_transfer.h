@@ -42,7 +42,11 @@ struct ImageTransferHooks {
     // copied so far in it. True: written aside and given its name only once
     // complete, so a run that fails leaves what lay at the path as it was
     // (host::PcFileWriter; in a folder that takes no new file, a file there
-    // that may be written is written into, its room reserved first).
+    // that may be written is written into, its room reserved first). A link
+    // at the path is written through (host::pc_link_target): the file it
+    // points at is replaced, the link stays. A pipe or character device
+    // there is written as the image comes, and a run that fails or stops
+    // has sent the sectors copied so far.
     bool replace_when_complete = false;
 };
 

@@ -25,23 +25,38 @@ std::string quoted(const std::string& text) {
     return out + "'";
 }
 
-Run quorin(const std::string& arguments) {
+namespace {
+
+// Runs the program as quorin and quorin_piped do.
+Run run_program(const std::string& arguments, bool piped) {
     char out_name[] = "/tmp/quorin-out-XXXXXX";
     char err_name[] = "/tmp/quorin-err-XXXXXX";
+    char status_name[] = "/tmp/quorin-status-XXXXXX";
     close(mkstemp(out_name));
     close(mkstemp(err_name));
+    close(mkstemp(status_name));
     // The status of a program a signal ended is 128 and its number, as the
     // shell gives it.
-    const std::string command = "(env -u LANG -u LC_ALL -u LC_CTYPE " + quoted(QUORIN_PROGRAM) + " " + arguments +
-                                " >" + out_name + " 2>" + err_name + " </dev/null; status=$?; exit $status)";
+    const std::string program = "env -u LANG -u LC_ALL -u LC_CTYPE " + quoted(QUORIN_PROGRAM) + " " + arguments;
+    const std::string command =
+        piped ? "(" + program + " 2>" + err_name + " </dev/null; echo $? >" + status_name + ") | cat >" + out_name
+              : "(" + program + " >" + out_name + " 2>" + err_name + " </dev/null; status=$?; exit $status)";
     Run run;
     run.status = fixtures::run(command);
+    if (piped) run.status = std::stoi("0" + slurp(status_name));
     run.out = slurp(out_name);
     run.err = slurp(err_name);
     unlink(out_name);
     unlink(err_name);
+    unlink(status_name);
     return run;
 }
+
+}  // namespace
+
+Run quorin(const std::string& arguments) { return run_program(arguments, false); }
+
+Run quorin_piped(const std::string& arguments) { return run_program(arguments, true); }
 
 void Drive::Prepare(unsigned count, unsigned bytes_per_floppy, unsigned long long bytes) {
     floppy_bytes = bytes_per_floppy;

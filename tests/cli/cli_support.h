@@ -21,6 +21,8 @@ struct Run {
 // and pipe) with QUORIN_DRIVES at the drive folder, in the POSIX locale,
 // with standard input from /dev/null.
 Run quorin(const std::string& arguments);
+// The same with standard output a pipe, which another process reads.
+Run quorin_piped(const std::string& arguments);
 
 // The shell-quoted form of a text.
 std::string quoted(const std::string& text);

@@ -1,11 +1,13 @@
 // cp between the PC and the floppies and from floppy to floppy, read back
 // with mtools and fsck.fat; copies that are refused, interrupted, or run
-// eight at once.
+// eight at once; a copy to the PC from two drives.
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "floppy_checks.h"
+#include "zonemap.h"
 
 using cli_test::quorin;
 using nlohmann::json;
@@ -131,6 +133,31 @@ TEST_F(Cp, AHostileFloppyWritesNothingOutsideTheDestination) {
     EXPECT_EQ(Slurp(dest + "/TOP/GOOD.TXT"), "GOOD.TXT");
 }
 
+// A floppy folder whose entry points past the floppy's clusters cannot be
+// read, nor can a floppy whose boot sector is gone: each is named with its
+// reason, gets no PC folder, and the rest is copied.
+TEST_F(Cp, WhatCannotBeReadIsNamedAndTheRestIsCopied) {
+    Prepare(3);
+    fixtures::write_bytes(image, SlotOffset(2), std::vector<uint8_t>(512, 0));
+    ASSERT_EQ(Mt("mmd", 1, "::/BADDIR ::/OK"), 0);
+    ASSERT_EQ(Mt("mcopy", 1, Q(PcFile("in.txt", "in")) + " ::/OK/"), 0);
+    const uint64_t root = SlotOffset(1) + 19 * 512;  // 1.44M layout
+    const std::vector<uint8_t> entries = fixtures::read_bytes(image, root, 512);
+    ASSERT_EQ(std::string(entries.begin() + 32, entries.begin() + 43), "BADDIR     ");
+    fixtures::write_bytes(image, root + 32 + 26, {0xA0, 0x0F});  // cluster 4000 of 2847
+    const std::string out = Pc("out");
+    std::filesystem::create_directories(out);
+    const cli_test::Run run = quorin("cp -r E:/2 E:/1 " + Q(out));
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.err.find("quorin: E:/2: the floppy holds no FAT file system that can be read\n"), std::string::npos)
+        << run.err;
+    EXPECT_NE(run.err.find("quorin: E:/1/BADDIR: the folder could not be read from the floppy\n"), std::string::npos)
+        << run.err;
+    std::string listing;
+    ASSERT_EQ(fixtures::run("cd " + Q(out) + " && find . | sort", &listing), 0);
+    EXPECT_EQ(listing, ".\n./1\n./1/OK\n./1/OK/in.txt\n");
+}
+
 TEST_F(Cp, NamesWithoutAFloppyFormAreRefusedAndTheRestIsCopied) {
     Prepare(2);
     // é has no form in code page 932; a backslash is no letter of a floppy name.
@@ -239,6 +266,85 @@ TEST_F(Cp, ReplacesLikeCpKeepsWithNAndTakesNewNames) {
     EXPECT_EQ(Tree(0), (::Tree{"/a.txt", "/copy.txt", "/made/", "/made/inner.txt", "/renamed.txt"}));
     std::string fsck;
     EXPECT_TRUE(Fsck(0, &fsck)) << fsck;
+}
+
+// A copy to the PC reads one drive: a source on a second drive is refused,
+// and each file that came is the named drive's own.
+TEST_F(Cp, ACopyToThePcTakesFromOneDrive) {
+    Prepare(2);
+    folder.add("F.img", 16ull << 20);
+    {
+        MyPartitionTable f;
+        ASSERT_TRUE(f.OpenDisk("F"));
+        ASSERT_TRUE(f.CreateTable(2, 1474560));
+        ASSERT_TRUE(f.FormatAll(true));
+    }
+    ASSERT_EQ(Mt("mcopy", 0, Q(PcFile("e/a.txt", "hello")) + " ::/"), 0);
+    for (const char* name : {"a.txt", "c.txt"})
+        ASSERT_EQ(fixtures::mtools("mcopy -i " + Q(folder.file("F.img") + "@@" + std::to_string(SlotOffset(0))) + " " +
+                                   Q(PcFile(std::string("f/") + name, std::string("F's ") + name)) + " ::/"),
+                  0);
+    const std::string out = Pc("out/");
+    std::filesystem::create_directories(out);
+    cli_test::Run run = quorin("cp E:/0/a.txt F:/0/c.txt F:/0/a.txt " + Q(out));
+    EXPECT_EQ(run.status, 1);
+    const std::string refused = ": a copy to this computer takes from one flash drive, here E:; copy from F: in a "
+                                "command of its own\n";
+    EXPECT_EQ(run.err, "quorin: F:/0/c.txt" + refused + "quorin: F:/0/a.txt" + refused);
+    std::string listing;
+    fixtures::run("ls -A " + Q(out), &listing);
+    EXPECT_EQ(listing, "a.txt\n");
+    EXPECT_EQ(Slurp(out + "a.txt"), "hello");
+    // In a command of its own, F: gives its own files.
+    run = quorin("cp F:/0/c.txt " + Q(out));
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(Slurp(out + "c.txt"), "F's c.txt");
+}
+
+// A destination the user names may be a link: the copy is written through
+// it (and -n keeps what it points at), the link stays. A pipe or device
+// takes no copy: cat is the way to it.
+TEST_F(Cp, ALinkNamedAsTheDestinationIsWrittenThrough) {
+    Prepare(2);
+    ASSERT_EQ(Mt("mcopy", 0, Q(PcFile("a.txt", "floppy a")) + " ::/"), 0);
+    PcFile("out/old.txt", "old");
+    struct Case {
+        const char* link;  // in the PC folder
+        const char* to;
+        const char* options;
+        int status;
+        const char* error;  // on standard error; "" for nothing
+        const char* file;   // where the link leads
+        const char* content;
+    };
+    const Case cases[] = {
+        {"to-old.txt", "out/old.txt", "-n", 0, "", "out/old.txt", "old"},
+        {"to-old-2.txt", "out/old.txt", "", 0, "", "out/old.txt", "floppy a"},
+        {"to-new.txt", "out/new.txt", "", 0, "", "out/new.txt", "floppy a"},
+        {"loop-1.txt", "loop-2.txt", "", 1, "loop-1.txt: Too many levels of symbolic links\n", nullptr, nullptr},
+        {"stdout", "/proc/self/fd/1", "", 1,
+         "stdout: is neither a file nor a folder (quorin cat writes a floppy file to a pipe or device)\n", nullptr,
+         nullptr},
+    };
+    ASSERT_EQ(symlink("loop-1.txt", Pc("loop-2.txt").c_str()), 0);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.link);
+        const std::string link = Pc(c.link);
+        ASSERT_EQ(symlink(c.to, link.c_str()), 0);
+        const cli_test::Run run = cli_test::quorin_piped(std::string("cp ") + c.options + " E:/0/a.txt " + Q(link));
+        EXPECT_EQ(run.status, c.status) << run.err;
+        if (c.error[0]) {
+            EXPECT_NE(run.err.find(c.error), std::string::npos) << run.err;
+        } else {
+            EXPECT_EQ(run.err, "");
+        }
+        EXPECT_EQ(run.out, "");
+        struct stat st;
+        EXPECT_TRUE(lstat(link.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) << "the link stays";
+        if (c.file) {
+            EXPECT_EQ(Slurp(Pc(c.file)), c.content);
+        }
+    }
 }
 
 TEST_F(Cp, AnInterruptedCopyLeavesWholeFilesOnly) {

@@ -1,5 +1,6 @@
 // mkdir, rm, mv and find on floppies that mtools filled and reads back;
-// a run that reads two drives; rm -r on a floppy whose folder holds itself.
+// a run that reads two drives; rm -r on a floppy whose folder holds itself
+// or leads into its root.
 #include "floppy_checks.h"
 #include "zonemap.h"
 
@@ -132,9 +133,39 @@ TEST_F(Edits, RemovingAFolderThatHoldsItselfEnds) {
 
     const cli_test::Run run = quorin("rm -r E:/1/a");
     EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.err.find("quorin: E:/1/a/b: leads back into a folder being removed; left as it is\n"),
+              std::string::npos)
+        << run.err;
     EXPECT_NE(run.err.find("quorin: E:/1/a: the folder is read-only or not empty"), std::string::npos) << run.err;
     EXPECT_EQ(quorin("ls E:/1/a").out, "b\n") << "f.txt is gone, the folder that holds itself stays";
     EXPECT_TRUE(fixtures::read_bytes(image, 0, floppy_bytes) == floppy0);
+}
+
+// A folder entry whose first cluster is 0 leads into the floppy's root: the
+// root's files are never removed through it.
+TEST_F(Edits, RemovingAFolderThatLeadsIntoTheRootLeavesTheRootAlone) {
+    Prepare(2);
+    ASSERT_EQ(Mt("mcopy", 1, Q(PcFile("keep.txt", "keep")) + " ::/KEEPME.TXT"), 0);
+    ASSERT_EQ(Mt("mmd", 1, "::/D ::/D/Z"), 0);
+    // 1.44M layout: root folder at sector 19, cluster 2 at sector 33; the
+    // label, KEEPME.TXT, D; in D ".", ".." and Z.
+    const uint64_t base = SlotOffset(1);
+    const std::vector<uint8_t> root = fixtures::read_bytes(image, base + 19 * 512, 512);
+    ASSERT_EQ(std::string(root.begin() + 64, root.begin() + 75), "D          ");
+    const uint16_t d = static_cast<uint16_t>(root[64 + 26] | root[64 + 27] << 8);
+    const uint64_t d_folder = base + (33 + d - 2) * 512ull;
+    const std::vector<uint8_t> inside = fixtures::read_bytes(image, d_folder, 512);
+    ASSERT_EQ(std::string(inside.begin() + 64, inside.begin() + 75), "Z          ");
+    fixtures::write_bytes(image, d_folder + 64 + 26, {0, 0});
+
+    const cli_test::Run run = quorin("rm -r E:/1/D");
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.err.find("quorin: E:/1/D/Z: leads into the floppy's root folder; left as it is\n"), std::string::npos)
+        << run.err;
+    std::string listing;
+    EXPECT_EQ(Mt("mdir -b", 1, "::/", &listing), 0);
+    EXPECT_NE(listing.find("KEEPME.TXT"), std::string::npos) << listing;
+    EXPECT_EQ(FloppyFile(1, "/KEEPME.TXT"), "keep");
 }
 
 }  // namespace

@@ -1,12 +1,13 @@
 // image get and image put through the program: images in and out of a
 // flash drive's floppies and a floppy drive, checked against dd, mtools and
-// fsck.fat; what is refused writes nothing; an interrupted put leaves whole
-// floppies only.
+// fsck.fat; what is refused writes nothing; a get through a link or into a
+// pipe; an interrupted put leaves whole floppies only.
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -144,6 +145,40 @@ TEST_F(Image, RefusedPutsAndGetsWriteNothing) {
     const cli_test::Run run = quorin("image put --yes " + sh_quoted(tail) + " E:1");
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_TRUE(DriveBytes() == WithFloppy(before, 1, Slurp(folder.file("tail.img")).substr(0, kFloppy)));
+}
+
+// The image file the user names may be a link: what it points at is
+// replaced (or made) and the link stays. A pipe takes the image as it
+// comes: standard output, named through a link such as /dev/stdout (one of
+// the test's own, so that a program that replaced the link would harm no
+// file outside the drive folder).
+TEST_F(Image, AGetWritesThroughALinkAndIntoAPipe) {
+    Prepare(2, kFloppy, 16 << 20);
+    const std::string slot = DdSlot(1);
+    ASSERT_EQ(mkdir(folder.file("images").c_str(), 0777), 0);
+    PcFile("images/old.img", 1000, 16);
+    struct Link {
+        const char* name;
+        const char* to;
+        const char* written;  // the file the image lands in
+    };
+    for (const Link& link : {Link{"to-old.img", "images/old.img", "images/old.img"},
+                             Link{"to-new.img", "images/new.img", "images/new.img"}}) {
+        SCOPED_TRACE(link.name);
+        const std::string path = folder.file(link.name);
+        ASSERT_EQ(symlink(link.to, path.c_str()), 0);
+        const cli_test::Run run = quorin("image get E:1 " + sh_quoted(path));
+        EXPECT_EQ(run.status, 0) << run.err;
+        struct stat st;
+        EXPECT_TRUE(lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) << "the link stays";
+        EXPECT_TRUE(Slurp(folder.file(link.written)) == slot);
+    }
+    ASSERT_EQ(symlink("/proc/self/fd/1", folder.file("stdout").c_str()), 0);
+    const cli_test::Run run = cli_test::quorin_piped("image get E:1 " + sh_quoted(folder.file("stdout")));
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_TRUE(run.out == slot) << run.out.size() << " bytes came";
+    struct stat st;
+    EXPECT_TRUE(lstat(folder.file("stdout").c_str(), &st) == 0 && S_ISLNK(st.st_mode)) << "the link stays";
 }
 
 TEST_F(Image, FloppyDriveRoundTrip) {

@@ -6,6 +6,8 @@
 
 #include <chrono>
 #include <fstream>
+#include <iterator>
+#include <sstream>
 #include <thread>
 
 #include "cli_support.h"
@@ -137,7 +139,7 @@ TEST_F(Info, WhatCannotBeDoneIsNamedAndTheRestIsDone) {
         {"ls E:/1/missing E:/0", 1, "quorin: E:/1/missing: no such file or folder"},
         {"ls /tmp", 1, "quorin: /tmp: not a flash-drive path"},
         {"ls E:/x", 1, "quorin: E:/x: a flash-drive path begins with a floppy number"},
-        {"ls E:/9", 1, "quorin: E:/9: "},
+        {"ls E:/9", 1, "quorin: E:/9: no such floppy\n"},
         {"ls G:/0", 1, "quorin: G: no such drive"},
         {"cat E:/0 E:/1/none", 1, "quorin: E:/0: is a folder\nquorin: E:/1/none: no such file\n"},
         {"cat E:", 1, "quorin: E: not a file of a floppy"},
@@ -162,6 +164,60 @@ TEST_F(Info, WhatCannotBeDoneIsNamedAndTheRestIsDone) {
     EXPECT_EQ(quorin("--version").out, "quorin 1.0\n");
 }
 
+// What cannot be read is named with its reason, and the rest is done: a
+// floppy whose boot sector is gone, a folder whose entry points past the
+// floppy's clusters, a drive of 4096-byte sectors (whose floppies the FAT
+// module cannot read), a floppy beyond the table.
+TEST_F(Info, WhatCannotBeReadSaysWhy) {
+    Prepare(8);
+    Mtools("mcopy", 1, quoted(PcFile("a.txt", "a")) + " ::/");
+    Mtools("mmd", 7, "::/BADDIR");
+    const uint64_t root7 = SlotOffset(7) + 19 * 512;  // 1.44M layout
+    const std::vector<uint8_t> entry = fixtures::read_bytes(image, root7 + 32, 11);
+    ASSERT_EQ(std::string(entry.begin(), entry.end()), "BADDIR     ");
+    fixtures::write_bytes(image, root7 + 32 + 26, {0xA0, 0x0F});  // cluster 4000 of 2847
+    fixtures::write_bytes(image, SlotOffset(5), std::vector<uint8_t>(512, 0));
+    folder.add("G.4096.img", 64ull << 20);
+    {
+        MyPartitionTable g;
+        ASSERT_TRUE(g.OpenDisk("G"));
+        ASSERT_TRUE(g.CreateTable(2, 1474560));
+        ASSERT_TRUE(g.FormatAll(true));
+    }
+    const std::string no_fs = "the floppy holds no FAT file system that can be read\n";
+    const std::string sectors =
+        "the drive's sectors are 4096 bytes, and floppies can be read only on a drive of 512-byte sectors\n";
+    struct Case {
+        const char* arguments;
+        std::string said;  // every line of the program's own on standard error
+        const char* out;
+    };
+    const Case cases[] = {
+        {"ls E:/7/BADDIR", "quorin: E:/7/BADDIR: the floppy's file system is damaged\n", ""},
+        {"ls E:/5 E:/99 E:/1", "quorin: E:/5: " + no_fs + "quorin: E:/99: no such floppy\n", "E:/1:\na.txt\n"},
+        {"cat E:/5/a.txt E:/1/a.txt", "quorin: E:/5/a.txt: " + no_fs, "a"},
+        {"floppies E: --json", "quorin: E:/5: " + no_fs, nullptr},
+        // The search goes on past a floppy it cannot read.
+        {"find a E:", "quorin: E:/5: not searched: " + no_fs, "E:/1/a.txt\nE:/7/BADDIR\n"},
+        {"ls G:/0", "quorin: G:/0: " + sectors, ""},
+        {"floppies G:", "quorin: G: " + sectors, nullptr},
+        {"find a G:", "quorin: G: " + sectors, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.arguments);
+        const cli_test::Run run = quorin(c.arguments);
+        EXPECT_EQ(run.status, 1);
+        std::string said;
+        std::istringstream lines(run.err);
+        for (std::string line; std::getline(lines, line);)
+            if (line.rfind("quorin: ", 0) == 0) said += line + "\n";
+        EXPECT_EQ(said, c.said) << run.err;
+        if (c.out) {
+            EXPECT_EQ(run.out, c.out);
+        }
+    }
+}
+
 TEST_F(Info, ALockedDriveWaitsOrIsRefused) {
     Prepare(2);
     const int holder = open(image.c_str(), O_RDONLY);
@@ -181,6 +237,21 @@ TEST_F(Info, ALockedDriveWaitsOrIsRefused) {
     run = quorin("ls --wait 30 E:/0");
     release.join();
     EXPECT_EQ(run.status, 0) << run.err;
+
+    // Ctrl-C ends the wait at once. SIGINT comes every 50 ms until the job
+    // ends: one that comes before the program has set up its handling is
+    // ignored, as the shell starts a job in the background; after 30 s the
+    // job is killed.
+    ASSERT_EQ(flock(holder, LOCK_EX), 0);
+    const std::string err = folder.file("err");
+    const int status = fixtures::run(cli_test::quoted(QUORIN_PROGRAM) + " --wait 600 ls E:/0 >/dev/null 2>" +
+                                     cli_test::quoted(err) +
+                                     " & pid=$!; for i in $(seq 600); do kill -INT $pid 2>/dev/null || break; "
+                                     "sleep 0.05; done; kill -KILL $pid 2>/dev/null; wait $pid");
+    EXPECT_EQ(status, 130);
+    std::ifstream said(err);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(said), {}),
+              "quorin: interrupted: stopped before E: came free\nquorin: E:/0: not listed\n");
     close(holder);
 }
 

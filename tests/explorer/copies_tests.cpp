@@ -374,6 +374,29 @@ TEST_F(Copies, AFileThatCannotBeReadInFullLeavesNoPcFileAndTheCopyGoesOn) {
     EXPECT_EQ("after them", pc_content(pc + "/z.txt"));
 }
 
+// A floppy folder whose entry points past the floppy's clusters cannot be
+// read: it gets a box like any entry that did not come, no PC folder, and
+// the copy goes on with the next entry.
+TEST_F(Copies, AFolderThatCannotBeReadGetsABoxAndTheCopyGoesOn) {
+    prepare("E.img", 2, kFloppy144);
+    mtools("E.img", "mmd", 1, "::/BADDIR ::/OK");
+    put(1, "OK/in.txt", "in");
+    const uint64_t root = sector_offset(1, kRootSector);
+    const size_t bad = entry_offset(fixtures::read_bytes(folder.file("E.img"), root, 512), "BADDIR     ");
+    ASSERT_NE(std::string::npos, bad);
+    fixtures::write_bytes(folder.file("E.img"), root + bad + 26, {0xA0, 0x0F});  // cluster 4000 of 2847
+    start();
+    choose("E");
+    go("/1");
+    select_names({"BADDIR", "OK"});
+    std::string pc = pc_dir("pc");
+    wxTEST_DIALOG(browser()->CopySelectedToDisk(), ExpectDirDialog(pc, frame),
+                  ExpectBox(wxOK, "Could not copy \"BADDIR\": the folder could not be read from the floppy", "Error",
+                            wxICON_ERROR));
+    EXPECT_EQ(Lines{"OK"}, pc_names(pc));
+    EXPECT_EQ("in", pc_content(pc + "/OK/in.txt"));
+}
+
 TEST_F(Copies, APcFolderThatFillsUpKeepsNoPartialFile) {
     prepare("E.img", 2, kFloppy144);
     put(1, "big.bin", text_of(fixtures::pattern(400000, 5)));

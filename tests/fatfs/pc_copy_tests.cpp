@@ -2,8 +2,8 @@
 // a listener that records what a front end would be asked and told: two
 // floppy entries that come to one PC name, the question before a PC file or
 // link is replaced, links below the chosen folder, the owner, group and mode
-// of a replaced file, a folder that cannot take a temporary file, progress
-// and stopping.
+// of a replaced file, a folder that cannot take a temporary file, damaged
+// floppies and tables, progress and stopping.
 #include <grp.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -25,6 +25,7 @@ const char* kind_name(PcCopyFailure::Kind kind) {
     case PcCopyFailure::Kind::not_opened: return "not_opened";
     case PcCopyFailure::Kind::not_created: return "not_created";
     case PcCopyFailure::Kind::not_read: return "not_read";
+    case PcCopyFailure::Kind::not_listed: return "not_listed";
     case PcCopyFailure::Kind::not_written: return "not_written";
     case PcCopyFailure::Kind::name_taken: return "name_taken";
     case PcCopyFailure::Kind::link_in_way: return "link_in_way";
@@ -270,6 +271,51 @@ TEST_F(PcCopies, NoLinkBelowTheChosenFolderIsFollowed) {
     struct stat st;
     EXPECT_NE(0, lstat(drive.folder().file("nowhere").c_str(), &st)) << "nothing made where the dangling link points";
     for (const char* link : {"docs", "keep/sub", "keep/inner", "gone"}) EXPECT_TRUE(is_link(pc + "/" + link)) << link;
+    EXPECT_EQ("/1", fs.GetPath());
+}
+
+// On a damaged drive what can be read is copied and the rest is named: a
+// folder whose entry points past the floppy's clusters, and a floppy whose
+// boot sector is gone, each get a failure and no PC folder. A table whose
+// entry 0 claims no sectors says nothing about the size of floppy 1's files.
+TEST_F(PcCopies, WhatCannotBeReadIsNamedAndGetsNoPcFolder) {
+    drive.mtools("mmd", 1, "::/BAD ::/GOOD");
+    put(1, "GOOD/G.TXT", "g");
+    put(1, "A.TXT", "a");
+    const std::vector<uint8_t> root = drive.root_folder(1);
+    size_t bad = std::string::npos;
+    for (size_t at = 0; at + 32 <= root.size() && bad == std::string::npos; at += 32)
+        if (std::string(root.begin() + static_cast<long>(at), root.begin() + static_cast<long>(at) + 11) ==
+            "BAD        ")
+            bad = at;
+    ASSERT_NE(std::string::npos, bad);
+    const uint64_t floppy1 = 512ull * drive.start_sector(1);
+    fixtures::write_bytes(drive.image(), floppy1 + 19 * 512 + bad + 26, {0xA0, 0x0F});  // cluster 4000 of 2847
+    fixtures::write_bytes(drive.image(), 512ull * drive.start_sector(2), std::vector<uint8_t>(512, 0));
+    fs.CloseDisk();
+    {
+        MyPartitionTable table;
+        ASSERT_TRUE(table.OpenDisk("E"));
+        const uint64_t entry0_count = 512ull * table.pt_sector() + 20 + 4;
+        table.CloseDisk();
+        fixtures::write_bytes(drive.image(), entry0_count, {0, 0, 0, 0});
+    }
+    ASSERT_TRUE(fs.OpenDisk("E"));
+    ASSERT_EQ(0u, fs.GetEntry(0)->sector_count);
+    ASSERT_TRUE(fs.ChangeDirectory("/1"));
+    Recorder heard(pc);
+    PcCopy copy(fs, heard);
+    copy.Folder(pc, FILEINFO{"/1", true});
+    copy.Folder(pc, FILEINFO{"/2", true});
+    copy.Folder(pc, FILEINFO{"BAD", true}, "again");
+    copy.File(pc, FILEINFO{"A.TXT", false});
+    const std::string why = "the folder could not be read from the floppy";
+    EXPECT_EQ((std::vector<std::string>{"not_listed|BAD|/1/BAD|~/1/BAD|" + why, "not_listed|/2|/2|~/2|" + why,
+                                        "not_listed|BAD|/1/BAD|~/again|" + why}),
+              heard.failures);
+    EXPECT_EQ((std::vector<std::string>{"~/1/GOOD/G.TXT 1", "~/1/A.TXT 1", "~/A.TXT 1"}), heard.copied);
+    EXPECT_EQ((std::vector<std::string>{"1", "A.TXT"}), names_in(pc));
+    EXPECT_EQ((std::vector<std::string>{"A.TXT", "GOOD"}), names_in(pc + "/1"));
     EXPECT_EQ("/1", fs.GetPath());
 }
 

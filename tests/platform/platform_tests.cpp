@@ -1,10 +1,14 @@
 // The host layer on a drive folder: which letters exist, what they resolve
-// to, and the code page converter.
+// to, the drive lock, and the code page converter.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 
 #include "drive_folder.h"
@@ -211,6 +215,33 @@ TEST(RealDrives, NoUsbDiskIsSaidOnce) {
     if (drives) setenv("QUORIN_DRIVES", kept.c_str(), 1);
 }
 
+// A job that waits for a drive another program holds asks its stop check
+// between tries and ends there when it says so, whatever wait it was given;
+// a free drive is taken at once, without asking.
+TEST(DriveLock, AWaitEndsWhenTheStopCheckSaysSo) {
+    DriveFolder folder;
+    const std::string image = folder.add("E.img", 1 << 20);
+    const int holder = open(image.c_str(), O_RDONLY);
+    ASSERT_GE(holder, 0);
+    ASSERT_EQ(0, flock(holder, LOCK_EX));
+    host::DriveLock lock;
+    int asked = 0;
+    EXPECT_EQ(host::DriveLock::kStopped,
+              lock.Take('E', host::DriveLock::kShared, 3600, [&asked] { return ++asked == 3; }));
+    EXPECT_EQ(3, asked);
+    EXPECT_FALSE(lock.Held());
+    EXPECT_EQ(host::DriveLock::kBusy, lock.Take('E', host::DriveLock::kShared, 0.1, [] { return false; }));
+    EXPECT_EQ(host::DriveLock::kBusy, lock.Take('E', host::DriveLock::kShared, 0));
+    ASSERT_EQ(0, flock(holder, LOCK_UN));
+    EXPECT_EQ(host::DriveLock::kTaken, lock.Take('E', host::DriveLock::kExclusive, 3600, [] {
+        ADD_FAILURE() << "asked though the drive was free";
+        return true;
+    }));
+    EXPECT_TRUE(lock.Held());
+    EXPECT_NE(0, flock(holder, LOCK_SH | LOCK_NB)) << "held exclusively";
+    close(holder);
+}
+
 TEST(CodePage, ConvertsBothWaysAndRefusesWhatItLacks) {
     const std::string cp932 = "\x93\xfa\x96\x7b\x8c\xea.txt";  // 日本語.txt
     std::string utf8, back;
@@ -269,6 +300,52 @@ TEST(PcFiles, PathsAreTheHostsOwn) {
     }
     struct stat st;
     EXPECT_NE(0, stat((folder.path() + "/bs").c_str(), &st)) << "the backslash was taken for a separator";
+}
+
+// A destination the user names is followed through its links to the path
+// it leads to, existing or not; a path that is no link is itself.
+TEST(PcFiles, ALinkTheUserNamesLeadsToItsTarget) {
+    DriveFolder folder;
+    const std::string d = folder.path();
+    ASSERT_EQ(0, mkdir((d + "/sub").c_str(), 0755));
+    std::ofstream(d + "/sub/file.txt") << "x";
+    struct Link {
+        const char* name;
+        const char* to;
+    };
+    for (const Link& link : {Link{"relative", "sub/file.txt"}, Link{"sub/up", "../relative"},
+                             Link{"dangling", "sub/new.txt"}, Link{"loop1", "loop2"}, Link{"loop2", "loop1"}})
+        ASSERT_EQ(0, symlink(link.to, (d + "/" + link.name).c_str())) << link.name;
+    ASSERT_EQ(0, symlink((d + "/sub/file.txt").c_str(), (d + "/absolute").c_str()));
+    struct Case {
+        std::string path;
+        std::string target;  // empty: the chain cannot be followed
+        const char* why;
+    };
+    const Case cases[] = {
+        {d + "/sub/file.txt", d + "/sub/file.txt", "no link"},
+        {d + "/missing.txt", d + "/missing.txt", "nothing there"},
+        {d + "/relative", d + "/sub/file.txt", "a relative link, from the link's own folder"},
+        {d + "/absolute", d + "/sub/file.txt", "an absolute link"},
+        {d + "/sub/up", d + "/sub/../sub/file.txt", "a chain of two"},
+        {d + "/dangling", d + "/sub/new.txt", "a link to nothing yet"},
+        {"relative", "sub/file.txt", "a path relative to the working folder"},
+        {d + "/loop1", "", "links that lead round"},
+    };
+    const std::filesystem::path before = std::filesystem::current_path();
+    std::filesystem::current_path(d);
+    for (const Case& c : cases) {
+        std::string target;
+        errno = 0;
+        const bool followed = host::pc_link_target(c.path, target);
+        EXPECT_EQ(!c.target.empty(), followed) << c.why;
+        if (followed) {
+            EXPECT_EQ(c.target, target) << c.why;
+        } else {
+            EXPECT_EQ(ELOOP, errno) << c.why;
+        }
+    }
+    std::filesystem::current_path(before);
 }
 
 TEST(PcFiles, RecoveryFolderUnderTheUsersDataFolder) {
