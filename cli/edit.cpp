@@ -66,8 +66,8 @@ void make_folders(Cli& cli, const std::vector<std::string>& arguments) {
 // Removes folders with all they hold: what lies inside first, each folder
 // once it is empty. A damaged floppy may reach a folder by several paths or
 // through itself: a folder is gone into once, known by its first cluster.
-// The floppy's root counts as gone into from the start: a damaged entry
-// that leads there (a first cluster of 0) never removes the root's files.
+// (A damaged entry that would lead into the floppy's root, a first cluster
+// of 0, is not followed by the FAT module at all: its folder cannot be read.)
 class Remover {
 public:
     Remover(Cli& cli, FatFs& fs, char letter) : cli_(cli), fs_(fs), letter_(letter) {}
@@ -87,14 +87,8 @@ public:
             }
             DIR dir;
             if (f_opendir(&dir, fs_.GetInFloppyPath().c_str()) != FR_OK) return;
-            DIR root;
-            if (seen_.empty() && f_opendir(&root, "/") == FR_OK) {
-                root_ = root.sclust;
-                seen_.insert(root_);
-            }
             if (!seen_.insert(dir.sclust).second) {
-                Failed(folder, dir.sclust == root_ ? "leads into the floppy's root folder; left as it is"
-                                                   : "leads back into a folder being removed; left as it is");
+                Failed(folder, "leads back into a folder being removed; left as it is");
                 return;
             }
             stack.push_back(std::move(open));
@@ -134,8 +128,7 @@ private:
     Cli& cli_;
     FatFs& fs_;
     char letter_;
-    std::set<DWORD> seen_;  // first clusters of the folders gone into, the root's among them
-    DWORD root_ = 0;        // the first cluster the module gives the floppy's root
+    std::set<DWORD> seen_;  // first clusters of the folders gone into
 };
 
 void remove_entries(Cli& cli, const std::vector<std::string>& arguments, bool recursive) {

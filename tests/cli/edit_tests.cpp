@@ -141,8 +141,8 @@ TEST_F(Edits, RemovingAFolderThatHoldsItselfEnds) {
     EXPECT_TRUE(fixtures::read_bytes(image, 0, floppy_bytes) == floppy0);
 }
 
-// A folder entry whose first cluster is 0 leads into the floppy's root: the
-// root's files are never removed through it.
+// A folder entry whose first cluster is 0 would lead into the floppy's root:
+// it cannot be read, and the root's files are never removed through it.
 TEST_F(Edits, RemovingAFolderThatLeadsIntoTheRootLeavesTheRootAlone) {
     Prepare(2);
     ASSERT_EQ(Mt("mcopy", 1, Q(PcFile("keep.txt", "keep")) + " ::/KEEPME.TXT"), 0);
@@ -160,8 +160,7 @@ TEST_F(Edits, RemovingAFolderThatLeadsIntoTheRootLeavesTheRootAlone) {
 
     const cli_test::Run run = quorin("rm -r E:/1/D");
     EXPECT_EQ(run.status, 1);
-    EXPECT_NE(run.err.find("quorin: E:/1/D/Z: leads into the floppy's root folder; left as it is\n"), std::string::npos)
-        << run.err;
+    EXPECT_NE(run.err.find("quorin: E:/1/D/Z: the folder could not be read\n"), std::string::npos) << run.err;
     std::string listing;
     EXPECT_EQ(Mt("mdir -b", 1, "::/", &listing), 0);
     EXPECT_NE(listing.find("KEEPME.TXT"), std::string::npos) << listing;
