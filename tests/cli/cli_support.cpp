@@ -8,7 +8,6 @@
 #include "zonemap.h"
 
 namespace cli_test {
-namespace {
 
 std::string slurp(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
@@ -16,8 +15,6 @@ std::string slurp(const std::string& path) {
     text << in.rdbuf();
     return text.str();
 }
-
-}  // namespace
 
 std::string quoted(const std::string& text) {
     std::string out = "'";

@@ -24,6 +24,9 @@ Run quorin(const std::string& arguments);
 // The same with standard output a pipe, which another process reads.
 Run quorin_piped(const std::string& arguments);
 
+// The whole content of a file ("" when it does not open).
+std::string slurp(const std::string& path);
+
 // The shell-quoted form of a text.
 std::string quoted(const std::string& text);
 

@@ -28,12 +28,7 @@ protected:
         std::ofstream(path, std::ios::binary) << content;
         return path;
     }
-    static std::string Slurp(const std::string& path) {
-        std::ifstream in(path, std::ios::binary);
-        std::ostringstream text;
-        text << in.rdbuf();
-        return text.str();
-    }
+    static std::string Slurp(const std::string& path) { return cli_test::slurp(path); }
     // Runs an mtools command on floppy n, in a UTF-8 locale (mtools converts
     // names through it): "COMMAND -i E.img@@offset REST". Its exit status.
     int Mt(const std::string& command, int n, const std::string& rest, std::string* out = nullptr) {

@@ -34,12 +34,7 @@ protected:
         fixtures::write_bytes(path, 0, fixtures::pattern(bytes, seed));
         return path;
     }
-    static std::string Slurp(const std::string& path) {
-        std::ifstream in(path, std::ios::binary);
-        std::ostringstream text;
-        text << in.rdbuf();
-        return text.str();
-    }
+    static std::string Slurp(const std::string& path) { return cli_test::slurp(path); }
     // Floppy n's bytes as dd cuts them out of E:.
     std::string DdSlot(int n) {
         const std::string out = folder.file("dd.slot");
