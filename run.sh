@@ -74,13 +74,15 @@ explorer) targets=(Quorin_explorer) ;;
 cli) targets=(quorin) ;;
 esac
 
-scripts/install-deps tools
+# What the set-up says goes to standard error: the tool's standard output
+# stays its own (./run.sh cli -- ls --json E:/0 | jq .).
+scripts/install-deps tools >&2
 # A new build folder is made without the tests, which need more than the
 # tools do; one that ./test.sh has configured keeps them.
 configure=(-DCMAKE_BUILD_TYPE=RelWithDebInfo)
 [ -f build/CMakeCache.txt ] || configure+=(-DQUORIN_TESTS=OFF)
 cmake -S . -B build "${configure[@]}" >/dev/null
-cmake --build build -j"$(nproc)" --target "${targets[@]}"
+cmake --build build -j"$(nproc)" --target "${targets[@]}" >&2
 
 program=$PWD/build/bin/Quorin_$tool
 [ "$tool" != cli ] || program=$PWD/build/bin/quorin
