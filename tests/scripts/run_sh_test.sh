@@ -18,11 +18,12 @@ tree=$work/tree
 log=$work/calls.log
 mkdir -p "$tree/scripts" "$work/bin"
 cp "$source_dir/run.sh" "$tree/run.sh"
-printf '#!/bin/sh\necho "install-deps $*" >>"%s"\n' "$log" >"$tree/scripts/install-deps"
+printf '#!/bin/sh\necho "install-deps $*" >>"%s"\necho "installing: some packages"\n' "$log" >"$tree/scripts/install-deps"
 # A built program: writes down its name, each argument and its drive folder.
 cat >"$work/program" <<STUB
 #!/bin/bash
 { printf '%s' "\$(basename "\$0")"; printf ' [%s]' "\$@"; echo " QUORIN_DRIVES=\${QUORIN_DRIVES-unset}"; } >>"$log"
+echo "the tool's own output"
 STUB
 # cmake: writes down its arguments; a build makes each target such a program
 # (the explorer's with the demo drive's maker beside it).
@@ -30,6 +31,7 @@ cat >"$work/bin/cmake" <<STUB
 #!/bin/bash
 echo "cmake \$*" >>"$log"
 if [ "\$1" = --build ]; then
+    echo "[100%] Built target \${@:5}"
     mkdir -p build/bin
     for t in "\${@:5}"; do cp "$work/program" "build/bin/\$t"; done
     [ ! -e build/bin/Quorin_explorer ] || cp "$work/program" build/bin/make_demo_drive
@@ -99,12 +101,16 @@ quorin [floppies] [E:] [--json] QUORIN_DRIVES=$tree/build/demo-drives"
 $expected
 $(said)"
 [ "$(stat -c %s "$tree/build/demo-drives/E.img")" -eq $((256 << 20)) ] || fail "cli: no 256 MiB demo drive"
+# What the set-up says goes to standard error: standard output is the tool's.
+[ "$(cat "$work/out")" = "the tool's own output" ] || fail "cli: the set-up wrote to standard output: $(said)"
 run QUORIN_DRIVES=/somewhere :: --real cli -- drives
 [[ $status -eq 0 && $calls == *"quorin [drives] QUORIN_DRIVES=unset" ]] || fail "--real cli: $(said)"
 
 # --real: the tool works on the machine's own drives.
 run DISPLAY=:99 QUORIN_DRIVES=/somewhere :: imager --real
-[ "$status" -eq 0 ] && [ ! -s "$work/err" ] || fail "--real imager: $(said)"
+# Standard error holds the set-up's lines only.
+[ "$status" -eq 0 ] && [ -z "$(grep -v -e '^installing: ' -e '^\[100%\] Built target ' "$work/err")" ] ||
+    fail "--real imager: $(said)"
 [[ $calls == *"Quorin_imager [] QUORIN_DRIVES=unset" ]] || fail "--real imager: $(said)"
 
 # A build folder that ./test.sh configured keeps its tests.
