@@ -85,9 +85,9 @@ public:
                 Failed(folder, "the folder could not be read");
                 return;
             }
-            DIR dir;
-            if (f_opendir(&dir, fs_.GetInFloppyPath().c_str()) != FR_OK) return;
-            if (!seen_.insert(dir.sclust).second) {
+            FatFs::FolderId id;
+            if (!fs_.CurrentFolderId(id)) return;
+            if (!seen_.insert(id).second) {
                 Failed(folder, "leads back into a folder being removed; left as it is");
                 return;
             }
@@ -128,7 +128,7 @@ private:
     Cli& cli_;
     FatFs& fs_;
     char letter_;
-    std::set<DWORD> seen_;  // first clusters of the folders gone into
+    std::set<FatFs::FolderId> seen_;  // the folders gone into
 };
 
 void remove_entries(Cli& cli, const std::vector<std::string>& arguments, bool recursive) {

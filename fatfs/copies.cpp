@@ -257,10 +257,6 @@ bool FatFs::IsSameEntry(std::string a, std::string b) {
     return floppy_a == floppy_b && names_a == names_b;
 }
 
-bool FatFs::CopyFolderInternal(std::string src, std::string dst, bool overwrite) {
-    return CopyFolderInternal(src, dst, overwrite, nullptr);
-}
-
 bool FatFs::CopyFolderInternal(std::string src, std::string dst, bool overwrite,
                                const std::function<bool(const std::string& src)>& after_file) {
     // The source must be a folder inside a floppy: anything else would list
@@ -289,9 +285,9 @@ bool FatFs::CopyFolderInternal(std::string src, std::string dst, bool overwrite,
     // go into the copies it makes.
     FolderSet seen;
     auto mark_seen = [&](const std::string& folder) {
-        in_floppy(folder, [&](const std::string& p) {
-            DIR dir;
-            if (f_opendir(&dir, p.c_str()) == FR_OK) seen.insert({floppy_of(current_path), dir.sclust});
+        in_floppy(folder, [&](const std::string&) {
+            FolderId id;
+            if (CurrentFolderId(id)) seen.insert(id);
             return true;
         });
     };

@@ -84,6 +84,13 @@ public:
     bool Rename(std::string from, std::string to);
     bool Delete(std::string path);
     bool ReadDirectory(std::string path, std::vector<FILEINFO>& out, bool keep);
+    // Where a folder lies, whatever path led there: its floppy and its first
+    // cluster. A walk over a damaged floppy, which can reach one folder by
+    // several paths or through itself, knows the folders it has gone into by it.
+    using FolderId = std::pair<int, DWORD>;
+    // The identity of the folder the current path names; false when it does
+    // not open as a folder.
+    bool CurrentFolderId(FolderId& out);
     bool ReadFile(FIL& file, void* buffer, unsigned bytes);
     bool WriteFile(FIL& file, void* buffer, unsigned bytes);
     unsigned GetFileSize(FIL& file);
@@ -132,13 +139,12 @@ public:
     // that name is in the way", "a folder of that name is in the way", "a
     // read-only file of that name is in the way", "there is no room for it
     // in its folder", "it could not be read", "it could not be written".
-    bool CopyFolderInternal(std::string src, std::string dst, bool overwrite);
-    // The same, calling after_file (when given) with each file's source path
-    // once the copy is through with it (copied, kept or left out). When it
-    // returns false the copy ends there, before the next entry, and the
-    // result tells of what it did until then.
+    // after_file (when given) is called with each file's source path once
+    // the copy is through with it (copied, kept or left out). When it returns
+    // false the copy ends there, before the next entry, and the result tells
+    // of what it did until then.
     bool CopyFolderInternal(std::string src, std::string dst, bool overwrite,
-                            const std::function<bool(const std::string& src)>& after_file);
+                            const std::function<bool(const std::string& src)>& after_file = nullptr);
     // True when the two paths name one existing entry (file or folder): floppy
     // numbers compare by value ("/03" and "/3"), names as the floppy stores
     // them, so a long name, its 8.3 alias and any case the module folds all
@@ -164,7 +170,7 @@ public:
 
 private:
     // Folders a search or a folder copy has gone into: floppy and first cluster.
-    using FolderSet = std::set<std::pair<int, DWORD>>;
+    using FolderSet = std::set<FolderId>;
     // Resolves path with the current path saved and restored around it; runs
     // act on the in-floppy path when it resolves inside a floppy. False
     // otherwise, without calling act, last_result FR_INVALID_PARAMETER. A

@@ -110,6 +110,13 @@ FatFs::Listing FatFs::list_folder(const std::string& p, std::vector<FILEINFO>& o
     return Listing::listed;
 }
 
+bool FatFs::CurrentFolderId(FolderId& out) {
+    DIR dir;
+    if (f_opendir(&dir, GetInFloppyPath().c_str()) != FR_OK) return false;
+    out = {floppy_of(current_path), dir.sclust};
+    return true;
+}
+
 bool FatFs::ReadDirectory(std::string path, std::vector<FILEINFO>& out, bool keep) {
     out.clear();
     if (!keep) push_path();

@@ -222,7 +222,6 @@ bool PcCopy::stop() {
 }
 
 bool PcCopy::first_visit() {
-    DIR dir;
-    if (f_opendir(&dir, fs_.GetInFloppyPath().c_str()) != FR_OK) return false;
-    return seen_.insert({floppy_of(fs_.GetPath()), dir.sclust}).second;
+    FatFs::FolderId id;
+    return fs_.CurrentFolderId(id) && seen_.insert(id).second;
 }
