@@ -30,7 +30,7 @@ bool spread_name(const std::string& pc_path, std::string& floppy_name) {
     ff::Name parsed{};
     parsed.lfn = units.units;
     const TCHAR* rest = name.c_str();
-    if (ff::create_name(parsed, &rest) != FR_OK || (parsed.flags & ff::NS_DOT) != 0 || *rest != 0) return false;
+    if (ff::create_name(parsed, &rest) != FR_OK || !ff::name_creatable(parsed) || *rest != 0) return false;
     floppy_name = name;
     return true;
 }
@@ -58,10 +58,10 @@ bool spread_files(FatFs& fs, const std::vector<std::string>& pc_files, int start
                 return true;
             }
             retry = true;
-            // Whether the floppy held the name before this attempt: an entry
-            // that lay there (a folder too, which the copy cannot replace) is
-            // removed only when the attempt had replaced it.
-            const bool existed = fs.CheckFileExists(name) || fs.IsDirectory(name);
+            // Whether a file lay at the name before this attempt: it is
+            // removed only when the attempt had replaced it. (A folder there
+            // is never removed: the check below finds files only.)
+            const bool existed = fs.CheckFileExists(name);
             // A file that may be replaced: its size tells afterwards whether
             // the failed attempt had emptied or rewritten it.
             const long long old_size = existed && overwrite ? size_of(fs, name) : -1;

@@ -85,10 +85,10 @@ bool short_name_only_forbidden(WORD c) {
     return c == '+' || c == ',' || c == ';' || c == '=' || c == '[' || c == ']';
 }
 
-// Bytes a short name may not hold: control characters, those a long name
-// may not hold either, those only a long name may, and lower-case letters.
+// Bytes a short name may not hold: those a long name may not hold either,
+// those only a long name may, and lower-case letters.
 bool short_name_refuses(BYTE c) {
-    return c < 0x20 || std::strchr("\"*+,/:;<=>?[\\]|", c) != nullptr || (c >= 'a' && c <= 'z');
+    return forbidden_in_lfn(c) || short_name_only_forbidden(c) || (c >= 'a' && c <= 'z');
 }
 
 }  // namespace

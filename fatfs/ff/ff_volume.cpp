@@ -252,7 +252,6 @@ FRESULT get_fat(FATFS* fs, DWORD clst, DWORD& value) {
     return FR_OK;
 }
 
-// Entry clst of a FAT held in memory from its first byte.
 // The first FAT copy as far as the entries reach, read in few transfers
 // into fat once the window is written back, so that it is what the volume
 // holds.
@@ -272,6 +271,7 @@ static FRESULT read_fat(FATFS* fs, std::unique_ptr<BYTE[]>& fat) {
     return FR_OK;
 }
 
+// Entry clst of a FAT held in memory from its first byte.
 inline UINT entry_of(const BYTE* fat, DWORD clst, bool fat12) {
     if (!fat12) return ld16(fat + clst * 2);
     // A FAT12 entry takes a byte and a half.
