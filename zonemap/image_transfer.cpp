@@ -134,7 +134,6 @@ public:
         // file it points at is the one replaced.
         std::string target;
         if (!host::pc_link_target(path, target)) return false;
-        aside_used_ = true;
         const size_t slash = target.rfind('/');
         const std::string folder = slash == std::string::npos ? "." : target.substr(0, slash + 1);
         const std::string name = slash == std::string::npos ? target : target.substr(slash + 1);
@@ -144,21 +143,23 @@ public:
 
     // Appends count bytes; false unless all of them went.
     bool Append(const unsigned char* buffer, size_t count) {
-        FILE* out = aside_used_ ? aside_.Stream() : file_;
+        FILE* out = aside() ? aside_.Stream() : file_;
         return std::fwrite(buffer, 1, count, out) == count;
     }
 
     // Ends a complete file; false unless all of it reached the file (and,
     // written aside, the file took its name).
     bool Finish() {
-        if (aside_used_) return aside_.Finish() == host::PcFileWriter::kPlaced;
+        if (aside()) return aside_.Finish() == host::PcFileWriter::kPlaced;
         const bool ok = !std::ferror(file_) && std::fclose(file_) == 0;
         file_ = nullptr;
         return ok;
     }
 
 private:
-    bool aside_used_ = false;     // written aside
+    // Whether a file is being written aside: then its folder is open.
+    bool aside() const { return folder_ >= 0; }
+
     host::PcFileWriter aside_;    // when written aside
     int folder_ = -1;             // the folder it is written in, when aside
     FILE* file_ = nullptr;        // when written under its name, or into a pipe or device
@@ -188,10 +189,12 @@ ImageOutcome device_to_image(const DeviceSpan& span, const std::string& image_pa
     return ended(ImageResult::kComplete, done);
 }
 
-// Copies an open image file of file_bytes onto the span, after the size
-// question when their sector counts differ.
-ImageOutcome image_to_device(ImageReader& image, uint64_t file_bytes, const DeviceSpan& span,
-                             const ImageTransferHooks& hooks) {
+// Copies an image file onto the span, after the size question when their
+// sector counts differ.
+ImageOutcome image_to_device(const std::string& image_path, const DeviceSpan& span, const ImageTransferHooks& hooks) {
+    ImageReader image;
+    uint64_t file_bytes = 0;
+    if (!image.Open(image_path, file_bytes)) return failed(ImageFailure::kCannotOpenImage);
     const unsigned s = span.sector_size;
     if (!ImageFitsTarget(file_bytes, span.sectors, s) &&
         !(hooks.confirm_size && hooks.confirm_size(file_bytes, span.sectors, s)))
@@ -234,8 +237,8 @@ ImageFailure flash_floppy(MyPartitionTable& drive, int index, DeviceSpan& span) 
     PartitionEntry entry;
     const ImageFailure failure = FindFloppySlot(drive, index, entry);
     if (failure != ImageFailure::kNone) return failure;
+    // The slot check has made sure a drive is open: its sectors have a size.
     const unsigned s = drive.GetDiskGeometry()->bytes_per_sector;
-    if (s == 0) return ImageFailure::kCannotOpenDevice;
     span = DeviceSpan{drive.get_diskio(), static_cast<uint64_t>(entry.start_sector) * s, entry.sector_count, s};
     return ImageFailure::kNone;
 }
@@ -282,10 +285,7 @@ ImageOutcome ImageToFloppyDrive(const std::string& image_path, const std::string
     DiskIO floppy;
     DeviceSpan span{};
     if (!open_floppy(floppy, device_path, span)) return failed(ImageFailure::kCannotOpenDevice);
-    ImageReader image;
-    uint64_t bytes = 0;
-    if (!image.Open(image_path, bytes)) return failed(ImageFailure::kCannotOpenImage);
-    return image_to_device(image, bytes, span, hooks);
+    return image_to_device(image_path, span, hooks);
 }
 
 ImageOutcome ImageToFlashFloppy(const std::string& image_path, const std::string& drive, int index,
@@ -302,10 +302,7 @@ ImageOutcome ImageToFlashFloppy(const std::string& image_path, MyPartitionTable&
     DeviceSpan span{};
     const ImageFailure failure = flash_floppy(drive, index, span);
     if (failure != ImageFailure::kNone) return failed(failure);
-    ImageReader image;
-    uint64_t bytes = 0;
-    if (!image.Open(image_path, bytes)) return failed(ImageFailure::kCannotOpenImage);
-    return image_to_device(image, bytes, span, hooks);
+    return image_to_device(image_path, span, hooks);
 }
 
 ImageOutcome ImageFromFlashFloppy(MyPartitionTable& drive, int index, const std::string& image_path,
