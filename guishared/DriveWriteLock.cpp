@@ -33,14 +33,9 @@ DriveWriteLock::DriveWriteLock(char letter, wxWindow* parent) {
 
 DriveWriteLock::DriveWriteLock(MyPartitionTable& drive, wxWindow* parent, bool check_table)
     : DriveWriteLock(drive.GetDriveLetter(), parent) {
-    if (!may_write_) return;
+    if (!may_write_ || !check_table || !drive.IsOpen() || same_table(drive)) return;
+    wxMessageBox(wxString::Format("%c: was changed by another program since it was opened; open it again first",
+                                  drive.GetDriveLetter()),
+                 "Error", wxOK | wxICON_ERROR, parent);
     may_write_ = false;
-    const char letter = drive.GetDriveLetter();
-    if (check_table && drive.IsOpen() && !same_table(drive)) {
-        wxMessageBox(wxString::Format("%c: was changed by another program since it was opened; open it again first",
-                                      letter),
-                     "Error", wxOK | wxICON_ERROR, parent);
-        return;
-    }
-    may_write_ = true;
 }

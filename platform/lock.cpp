@@ -25,7 +25,7 @@ DriveLock::Result DriveLock::Take(char letter, Mode mode, double wait_seconds, c
     if (!find_drive(letter, info)) return kNoDrive;
     // Read access is enough for flock, and keeps a drive that the user may
     // only read lockable for a job that only reads it.
-    fd_ = open(info.disk_path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    fd_ = open_drive(info.disk_path, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd_ < 0) return kNoDrive;
     const int operation = (mode == kExclusive ? LOCK_EX : LOCK_SH) | LOCK_NB;
     const auto deadline = std::chrono::steady_clock::now() +
