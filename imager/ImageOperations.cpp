@@ -14,13 +14,20 @@
 
 namespace {
 
-// The device path of the floppy drive selected in a choice: "\\.\" followed
-// by the item's text, or "\\.\" alone when nothing is selected.
-std::string floppy_device(const wxChoice* choice) {
+// The drive letter selected in a choice: the item's text, empty when
+// nothing is selected.
+std::string chosen_drive(const wxChoice* choice) {
     std::string letter;
     system_from_wx(choice->GetStringSelection(), letter);
-    return "\\\\.\\" + letter;
+    return letter;
 }
+
+// The lock's drive letter for a choice's text (0 for none).
+char lock_letter(const std::string& drive) { return drive.empty() ? 0 : drive[0]; }
+
+// The device path of a floppy drive: "\\.\" followed by the choice's
+// text, or "\\.\" alone when nothing is selected.
+std::string floppy_device(const std::string& drive) { return "\\\\.\\" + drive; }
 
 // The image file named in a text box, as a PC path: the host's own bytes,
 // whatever letters its folders' names hold.
@@ -41,7 +48,7 @@ void run_operation(wxWindow* frame, wxThread& work, const bool& success, const c
 void Quorin_imagerFrame::OnCreateImage(wxCommandEvent& event) {
     ThreadCreateImage thread;
     bool success = false;
-    thread.device_path = floppy_device(Choice1);
+    thread.device_path = floppy_device(chosen_drive(Choice1));
     thread.image_path = image_path(TextCtrl1);
     thread.success = &success;
     run_operation(this, thread, success, "Copy");
@@ -50,10 +57,10 @@ void Quorin_imagerFrame::OnCreateImage(wxCommandEvent& event) {
 void Quorin_imagerFrame::OnWriteImage(wxCommandEvent& event) {
     ThreadWriteImage thread;
     bool success = false;
-    thread.device_path = floppy_device(Choice2);
+    const std::string drive = chosen_drive(Choice2);
+    thread.device_path = floppy_device(drive);
     // No other program of the suite writes to the floppy meanwhile.
-    const std::string letter = thread.device_path.substr(4);
-    DriveWriteLock lock(letter.empty() ? 0 : letter[0], this);
+    DriveWriteLock lock(lock_letter(drive), this);
     if (!lock) return;
     thread.image_path = image_path(TextCtrl2);
     thread.success = &success;
@@ -63,8 +70,8 @@ void Quorin_imagerFrame::OnWriteImage(wxCommandEvent& event) {
 void Quorin_imagerFrame::OnWriteImageVirtual(wxCommandEvent& event) {
     ThreadWriteImageVirtual thread;
     bool success = false;
-    system_from_wx(Choice3->GetStringSelection(), thread.drive);
-    DriveWriteLock lock(thread.drive.empty() ? 0 : thread.drive[0], this);
+    thread.drive = chosen_drive(Choice3);
+    DriveWriteLock lock(lock_letter(thread.drive), this);
     if (!lock) return;
     thread.image_path = image_path(TextCtrl3);
     thread.partition = SpinCtrl1->GetValue();
