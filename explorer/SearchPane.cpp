@@ -110,6 +110,8 @@ void Quorin_explorerFrame::OnSearchResultMenu(wxCommandEvent& event) {
         wxMessageBox("Select some files first", "Error", wxOK | wxCENTRE, this);
         return;
     }
+    std::vector<FILEINFO> entries;
+    for (int row : rows) entries.push_back(search_results[row]);
     if (id == ID_SEARCH_DELETE) {
         if (wxMessageBox("Are you sure want to delete selected file(s)?", "Delete files",
                          wxYES_NO | wxICON_EXCLAMATION, this) != wxYES)
@@ -123,12 +125,8 @@ void Quorin_explorerFrame::OnSearchResultMenu(wxCommandEvent& event) {
         // The PC folder as the host names it; the copies join names to it.
         const std::string folder = pc_from_wx(chooser.GetPath());
         if (folder.empty()) return;
-        std::vector<FILEINFO> entries;
-        for (int row : rows) entries.push_back(search_results[row]);
         CopyToDisk(folder, entries);
     } else {
-        std::vector<FILEINFO> entries;
-        for (int row : rows) entries.push_back(search_results[row]);
         ListContent->SetClipboard(entries, id == ID_SEARCH_CUT);
     }
 }

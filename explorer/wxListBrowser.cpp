@@ -10,7 +10,6 @@
 #include <wx/msgdlg.h>
 #include <wx/stdpaths.h>
 
-#include <atomic>
 #include <cstdio>
 #include <utility>
 
@@ -50,15 +49,15 @@ void add_icon(wxImageList* list, const char* file) {
     list->Add(wxBitmap(image));
 }
 
-// Fills still to find no thread to be had (the test seam).
-std::atomic<int> g_refused_fill_threads{0};
+// Fills still to find no thread to be had (the test seam). Only the window
+// thread sets it and starts fills.
+int g_refused_fill_threads = 0;
 
 // Takes one refusal of the test seam, if any is left.
 bool thread_refused() {
-    int left = g_refused_fill_threads.load();
-    while (left > 0)
-        if (g_refused_fill_threads.compare_exchange_weak(left, left - 1)) return true;
-    return false;
+    if (g_refused_fill_threads <= 0) return false;
+    --g_refused_fill_threads;
+    return true;
 }
 
 }  // namespace
