@@ -396,13 +396,16 @@ void Copier::FloppyToFloppy(const Source& source, const std::string& target) {
         return cli_.Interrupted() == 0;
     });
     if (!copied) {
+        // A copy refused before it began sets no text: a file where the
+        // folder must go, or what the module said. One that went part of
+        // the way leaves its account, which names each entry it left out on
+        // a line of its own, by its library path (a folder that a file
+        // blocks among them).
         const int code = fs.GetLastErrorCode();
         std::string why = fs.GetLastErrorString();
-        if (why.empty() || code == ERR_TARGET_EXISTS || code == ERR_FOLDER_BLOCKED)
+        if (why.empty())
             why = code == ERR_TARGET_EXISTS || code == ERR_FOLDER_BLOCKED ? "a file lies where the folder must go"
                                                                             : ResultText(code);
-        // The library's account names each entry it left out on a line of
-        // its own, by its library path.
         std::string text = Shown(why);
         size_t at = 0;
         while ((at = text.find('\n', at)) != std::string::npos) text.replace(at, 1, "\n  "), at += 3;
