@@ -338,6 +338,8 @@ void ResolveListedNames(FatFs& fs, Location& where) {
     where.path = resolved;
 }
 
+std::string ParentPath(const std::string& system_path) { return system_path.substr(0, system_path.rfind('/')); }
+
 // ---- Texts ---------------------------------------------------------------------
 
 std::string Shown(const std::string& system_text) {

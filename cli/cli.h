@@ -170,6 +170,10 @@ std::string NotFoundWhy(OpenDrive& drive, const Location& where, const std::stri
 // stays as typed.
 void ResolveListedNames(FatFs& fs, Location& where);
 
+// The folder of a library path: "/3/dir/a.txt" gives /3/dir, "/3" gives "".
+// Its last name is host::pc_file_name's, as for a PC path.
+std::string ParentPath(const std::string& system_path);
+
 // ---- Texts ---------------------------------------------------------------------
 
 // A floppy name or flash-drive path (code page 932) as UTF-8; a byte that

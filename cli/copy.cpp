@@ -17,21 +17,10 @@
 namespace cli {
 namespace {
 
-// The last name of a library path or PC path ("/3/dir/a.txt" gives a.txt).
-std::string last_name(const std::string& path) {
-    const size_t slash = path.rfind('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
 // A path without the "/" it may end in ("dir/" gives dir; "/" stays).
 std::string trimmed(std::string path) {
     while (path.size() > 1 && path.back() == '/') path.pop_back();
     return path;
-}
-
-// A folder of the library's paths and a name in it.
-std::string join(const std::string& folder, const std::string& name) {
-    return folder.empty() || folder.back() == '/' ? folder + name : folder + "/" + name;
 }
 
 // What a PC path names.
@@ -283,13 +272,13 @@ void Copier::Run(const std::vector<std::string>& sources, const std::string& des
             // Into the destination folder under the PC name's floppy form
             // (none, "", when it has none), or as the destination itself.
             std::string name;
-            if (dest_.folder && !ToSystem(last_name(trimmed(from.path)), name)) name.clear();
+            if (dest_.folder && !ToSystem(host::pc_file_name(trimmed(from.path)), name)) name.clear();
             if (dest_.folder)
                 PcToFloppy(source, to.path, name);
             else
-                PcToFloppy(source, to.path.substr(0, to.path.rfind('/')), last_name(to.path));
+                PcToFloppy(source, ParentPath(to.path), host::pc_file_name(to.path));
         } else if (to.on_drive) {
-            FloppyToFloppy(source, dest_.folder ? join(to.path, last_name(from.path)) : to.path);
+            FloppyToFloppy(source, dest_.folder ? host::pc_join(to.path, host::pc_file_name(from.path)) : to.path);
         } else {
             FloppyToPc(source, to.path);
         }
@@ -326,7 +315,7 @@ void Copier::PcFileToFloppy(const std::string& pc_file, const std::string& shown
     // The library writes the file under the name it is given, and refuses
     // one that no floppy can hold in its own words, before anything changes.
     fs.SetLastErrorString("");
-    if (!fs.CopyFileToFloppy(pc_file, join(folder, name), !keep_) &&
+    if (!fs.CopyFileToFloppy(pc_file, host::pc_join(folder, name), !keep_) &&
         !(keep_ && fs.GetLastErrorCode() == ERR_TARGET_EXISTS))
         cli_.Fail(shown, LibraryWhy(fs, ResultText(fs.GetLastErrorCode())));
     FileDone();
@@ -345,7 +334,7 @@ void Copier::PcFolderToFloppy(const std::string& pc_folder, const std::string& s
         cli_.Fail(shown, "its name cannot be written in the flash drive's character set");
         return;
     }
-    const std::string target = join(folder, name);
+    const std::string target = host::pc_join(folder, name);
     if (!fs.IsDirectory(target) && !fs.MakeDirectory(target)) {
         cli_.Fail(shown, "the folder could not be made on the floppy: " + ResultText(fs.GetLastResult()));
         return;
@@ -462,7 +451,7 @@ void Copier::FloppyToPc(const Source& source, const std::string& target) {
         const std::string path = trimmed(target);
         const size_t slash = path.rfind('/');
         folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
-        name = path.substr(slash == std::string::npos ? 0 : slash + 1);
+        name = host::pc_file_name(path);
     }
     const FILEINFO entry{from.path, source.folder};
     if (source.folder)
