@@ -353,12 +353,9 @@ bool ToSystem(const std::string& utf8, std::string& out) { return host::utf8_to_
 std::string SizeText(unsigned long long bytes) { return size_str(bytes, 1); }
 
 std::string FloppyType(unsigned long long bytes) {
-    switch (bytes) {
-    case 737280: return "720K";
-    case 1228800: return "1.20M";
-    case 1474560: return "1.44M";
-    default: return SizeText(bytes);
-    }
+    for (const FloppyKind& kind : kFloppyKinds)
+        if (template_floppy_bytes(sects_floppy[kind.row]) == bytes) return kind.name;
+    return SizeText(bytes);
 }
 
 std::string LibraryWhy(FatFs& fs, const std::string& fallback) {

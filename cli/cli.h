@@ -184,8 +184,16 @@ std::string Shown(const std::string& system_text);
 bool ToSystem(const std::string& utf8, std::string& out);
 // A size in bytes as the explorer shows it ("1.406 MB").
 std::string SizeText(unsigned long long bytes);
-// The floppy type of a floppy of that many bytes: "720K", "1.20M", "1.44M",
-// or its size text for any other size.
+// The floppy types the formatting tool offers, by name, with the rows of
+// sects_floppy that format them.
+struct FloppyKind {
+    const char* name;
+    int row;
+};
+inline constexpr FloppyKind kFloppyKinds[] = {{"720K", 6}, {"1.20M", 7}, {"1.44M", 8}};
+// The floppy type of a floppy of that many bytes: the name of the kind whose
+// template formats that size ("720K", "1.20M", "1.44M"), or its size text for
+// any other size.
 std::string FloppyType(unsigned long long bytes);
 // A library call's failure text, or fallback when it set none.
 std::string LibraryWhy(FatFs& fs, const std::string& fallback);

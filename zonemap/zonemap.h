@@ -48,6 +48,9 @@ static_assert(sizeof(BootSectorTemplate) == 512, "a template is one 512-byte sec
 // 2.88 MB; rows 6, 7 and 8 are 720K, 1.20M and 1.44M.
 constexpr int SECTS_FLOPPY_COUNT = 10;
 extern const BootSectorTemplate sects_floppy[SECTS_FLOPPY_COUNT];
+// The size in bytes of the floppy a template formats: its bytes per sector
+// times its sectors.
+uint32_t template_floppy_bytes(const BootSectorTemplate& t);
 
 class MyPartitionTable {
 public:
