@@ -130,6 +130,7 @@ bool Copier::ReadDestination(const std::string& text, bool several) {
     }
     Location& where = dest_.where;
     const bool slash = !text.empty() && text.back() == '/';
+    PcKind pc = PcKind::missing;  // what a PC destination names
     if (where.on_drive) {
         if (where.floppy < 0) {
             cli_.Fail(text, "name a floppy or a folder in one as the destination (" + DriveName(where.letter) + "/3)");
@@ -149,7 +150,8 @@ bool Copier::ReadDestination(const std::string& text, bool several) {
             return false;
         }
     } else {
-        dest_.folder = pc_kind(where.path) == PcKind::folder;
+        pc = pc_kind(where.path);
+        dest_.folder = pc == PcKind::folder;
     }
     if (!dest_.folder && (several || slash)) {
         cli_.Fail(text, "is not a folder");
@@ -158,7 +160,7 @@ bool Copier::ReadDestination(const std::string& text, bool several) {
     if (!where.on_drive && !dest_.folder) {
         // The copy's own name, which the user chose: a link there is written
         // through, as cp(1) does; a pipe or device takes no copy.
-        if (pc_kind(where.path) == PcKind::other) {
+        if (pc == PcKind::other) {
             cli_.Fail(text, "is neither a file nor a folder (quorin cat writes a floppy file to a pipe or device)");
             return false;
         }
@@ -256,11 +258,11 @@ void Copier::Run(const std::vector<std::string>& sources, const std::string& des
         return;
     }
     std::vector<Source> checked;
-    uint64_t total = 0;
+    uint64_t total = 0;  // for the progress bar alone, so counted only where it is drawn
     for (const std::string& text : sources) {
         Source source;
         if (!ReadSource(text, source)) continue;
-        total += CountFiles(source);
+        if (cli_.ShowsProgress()) total += CountFiles(source);
         checked.push_back(source);
     }
     progress_.reset(new Progress(cli_, total > 1 ? total : 0, "files"));
