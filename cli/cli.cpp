@@ -307,7 +307,7 @@ std::string SectorSizeWhy(OpenDrive& drive) {
 
 std::string NotFoundWhy(OpenDrive& drive, const Location& where, const std::string& missing) {
     FatFs& fs = drive.fs();
-    if (where.floppy >= std::min(fs.CountEntries(), static_cast<int>(MAX_PARTITION_ENTRIES))) return "no such floppy";
+    if (where.floppy >= fs.CountEntries()) return "no such floppy";
     const std::string sectors = SectorSizeWhy(drive);
     if (!sectors.empty()) return sectors;
     // The folder lookup goes through every name of the path, and its result

@@ -57,7 +57,6 @@ public:
     // Writes "quorin: WHAT: WHY" to standard error; the run goes on and
     // exits with status 1. Either part may be empty.
     void Fail(const std::string& what, const std::string& why);
-    bool Failed() const { return failed_; }
 
     // The signal (SIGINT or SIGTERM) that asked the run to stop, or 0. Long
     // jobs look at it at their safe points and stop there.
@@ -156,11 +155,12 @@ private:
 // has floppies it cannot read.
 std::string SectorSizeWhy(OpenDrive& drive);
 
-// Why a flash-drive path inside a floppy names nothing to be read: "no
-// such floppy" beyond the drive's table; the drive's sector size where no
-// floppy can be read; missing where the floppy holds no such name; else what
-// stood in the way, in words (a floppy without a file system that can be
-// read, a damaged folder on the way).
+// Why a flash-drive path inside a floppy names nothing to be read, on a
+// drive whose table was found valid when it opened: "no such floppy" beyond
+// the table; the drive's sector size where no floppy can be read; missing
+// where the floppy holds no such name; else what stood in the way, in words
+// (a floppy without a file system that can be read, a damaged folder on the
+// way).
 std::string NotFoundWhy(OpenDrive& drive, const Location& where, const std::string& missing);
 
 // Names typed as a listing shows them: a name whose bytes mean nothing in
