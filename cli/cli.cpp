@@ -298,6 +298,14 @@ OpenDrive* Drives::Get(Cli& cli, char letter, host::DriveLock::Mode mode, bool n
     return found->second.get();
 }
 
+bool HasFloppy(Cli& cli, OpenDrive& drive, int n) {
+    const int count = drive.fs().CountEntries();
+    if (n < count) return true;
+    cli.Fail(DriveName(drive.letter()),
+             "has no floppy " + std::to_string(n) + " (its floppies are 0 to " + std::to_string(count - 1) + ")");
+    return false;
+}
+
 std::string SectorSizeWhy(OpenDrive& drive) {
     const unsigned size = drive.sector_size();
     if (size == FF_SECTOR_SIZE) return "";

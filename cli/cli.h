@@ -150,6 +150,10 @@ private:
     std::map<char, std::unique_ptr<OpenDrive>> open_;  // null for a drive that did not open
 };
 
+// True when the open drive's table has floppy n; else says which floppies
+// it has ("E: has no floppy 9 (its floppies are 0 to 7)").
+bool HasFloppy(Cli& cli, OpenDrive& drive, int n);
+
 // Why no floppy of the open drive can be read, or "" when they can: the
 // FAT module works in 512-byte sectors, and a drive of another sector size
 // has floppies it cannot read.

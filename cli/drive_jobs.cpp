@@ -92,16 +92,10 @@ void activate(Cli& cli, const std::string& drive_text, int floppy) {
     const std::string name = DriveName(letter);
     OpenDrive drive;
     if (!drive.Open(cli, letter, host::DriveLock::kExclusive, true)) return;
-    FatFs& fs = drive.fs();
-    const int count = fs.CountEntries();
-    if (floppy >= count) {
-        cli.Fail(name, "has no floppy " + std::to_string(floppy) + " (its floppies are 0 to " +
-                           std::to_string(count - 1) + ")");
-        return;
-    }
+    if (!HasFloppy(cli, drive, floppy)) return;
     // A signal that comes during the exchange takes effect after it: the
     // floppies are never left half swapped.
-    if (!fs.SetActiveEntry(floppy))
+    if (!drive.fs().SetActiveEntry(floppy))
         cli.Fail(name, "Could not set active partition (floppy " + std::to_string(floppy) + ")");
 }
 
