@@ -214,6 +214,13 @@ bool ParseDrive(const std::string& text, char& letter) {
 
 std::string DriveName(char letter) { return std::string(1, letter) + ":"; }
 
+int FloppyNumber(const std::string& digits) {
+    if (digits.empty() || digits.size() > 4 ||
+        !std::all_of(digits.begin(), digits.end(), [](unsigned char c) { return std::isdigit(c); }))
+        return -1;
+    return std::stoi(digits);
+}
+
 bool ParseLocation(const std::string& text, Location& out, std::string& why) {
     out = Location();
     out.shown = text;
@@ -234,12 +241,11 @@ bool ParseLocation(const std::string& text, Location& out, std::string& why) {
         at = end + 1;
     }
     if (names.empty()) return true;
-    const std::string& number = names.front();
-    if (number.size() > 4 || !std::all_of(number.begin(), number.end(), [](unsigned char c) { return std::isdigit(c); })) {
+    out.floppy = FloppyNumber(names.front());
+    if (out.floppy < 0) {
         why = "a flash-drive path begins with a floppy number, as in " + DriveName(out.letter) + "/3";
         return false;
     }
-    out.floppy = std::stoi(number);
     out.path = "/" + std::to_string(out.floppy);
     for (size_t i = 1; i < names.size(); ++i) {
         std::string name;

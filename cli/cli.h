@@ -95,6 +95,10 @@ bool ParseDrive(const std::string& text, char& letter);
 // The drive letter as the user names it: "E:".
 std::string DriveName(char letter);
 
+// The floppy number that a text of one to four decimal digits names ("3",
+// "0012"); -1 for any other text.
+int FloppyNumber(const std::string& digits);
+
 // Where an argument points.
 struct Location {
     bool on_drive = false;  // a flash-drive path; else a PC path
