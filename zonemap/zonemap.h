@@ -65,9 +65,15 @@ public:
     bool OpenDisk(std::string drive);
     // Gives back the volume and the drive; table and letter are kept.
     void CloseDisk();
+    // Reads the table of the drive open through get_diskio(), which OpenDisk
+    // does; a drive opened there directly is read with its volume left
+    // mounted. False when the drive is too small to hold a table or the read
+    // fails.
+    bool ReadTable();
 
     PartitionTableBlock* GetPartitionTable();
-    // True exactly when the magic value is right.
+    // True exactly when the magic value is right and the table claims no
+    // more floppies than it has room for.
     bool IsValidPartitionTable();
     bool IsOpen();
     int CountEntries();
