@@ -19,13 +19,13 @@ struct Target {
     int last = -1;
 };
 
-// A floppy number of at most four digits at text[at]; -1 when there is none.
+// The floppy number that the digits at text[at] name, with at moved past
+// them; -1 when they name none.
 int number_at(const std::string& text, size_t& at) {
     size_t end = at;
-    while (end < text.size() && std::isdigit(static_cast<unsigned char>(text[end])) && end - at < 5) ++end;
-    if (end == at || end - at > 4) return -1;
-    const int n = std::stoi(text.substr(at, end - at));
-    at = end;
+    while (end < text.size() && std::isdigit(static_cast<unsigned char>(text[end]))) ++end;
+    const int n = FloppyNumber(text.substr(at, end - at));
+    if (n >= 0) at = end;
     return n;
 }
 

@@ -214,6 +214,13 @@ bool ParseDrive(const std::string& text, char& letter) {
 
 std::string DriveName(char letter) { return std::string(1, letter) + ":"; }
 
+int FloppyNumber(const std::string& digits) {
+    if (digits.empty() || digits.size() > 4 ||
+        !std::all_of(digits.begin(), digits.end(), [](unsigned char c) { return std::isdigit(c); }))
+        return -1;
+    return std::stoi(digits);
+}
+
 bool ParseLocation(const std::string& text, Location& out, std::string& why) {
     out = Location();
     out.shown = text;
@@ -234,12 +241,11 @@ bool ParseLocation(const std::string& text, Location& out, std::string& why) {
         at = end + 1;
     }
     if (names.empty()) return true;
-    const std::string& number = names.front();
-    if (number.size() > 4 || !std::all_of(number.begin(), number.end(), [](unsigned char c) { return std::isdigit(c); })) {
+    out.floppy = FloppyNumber(names.front());
+    if (out.floppy < 0) {
         why = "a flash-drive path begins with a floppy number, as in " + DriveName(out.letter) + "/3";
         return false;
     }
-    out.floppy = std::stoi(number);
     out.path = "/" + std::to_string(out.floppy);
     for (size_t i = 1; i < names.size(); ++i) {
         std::string name;
@@ -298,6 +304,14 @@ OpenDrive* Drives::Get(Cli& cli, char letter, host::DriveLock::Mode mode, bool n
     return found->second.get();
 }
 
+bool HasFloppy(Cli& cli, OpenDrive& drive, int n) {
+    const int count = drive.fs().CountEntries();
+    if (n < count) return true;
+    cli.Fail(DriveName(drive.letter()),
+             "has no floppy " + std::to_string(n) + " (its floppies are 0 to " + std::to_string(count - 1) + ")");
+    return false;
+}
+
 std::string SectorSizeWhy(OpenDrive& drive) {
     const unsigned size = drive.sector_size();
     if (size == FF_SECTOR_SIZE) return "";
@@ -307,7 +321,7 @@ std::string SectorSizeWhy(OpenDrive& drive) {
 
 std::string NotFoundWhy(OpenDrive& drive, const Location& where, const std::string& missing) {
     FatFs& fs = drive.fs();
-    if (where.floppy >= std::min(fs.CountEntries(), static_cast<int>(MAX_PARTITION_ENTRIES))) return "no such floppy";
+    if (where.floppy >= fs.CountEntries()) return "no such floppy";
     const std::string sectors = SectorSizeWhy(drive);
     if (!sectors.empty()) return sectors;
     // The folder lookup goes through every name of the path, and its result
@@ -338,6 +352,8 @@ void ResolveListedNames(FatFs& fs, Location& where) {
     where.path = resolved;
 }
 
+std::string ParentPath(const std::string& system_path) { return system_path.substr(0, system_path.rfind('/')); }
+
 // ---- Texts ---------------------------------------------------------------------
 
 std::string Shown(const std::string& system_text) {
@@ -351,12 +367,9 @@ bool ToSystem(const std::string& utf8, std::string& out) { return host::utf8_to_
 std::string SizeText(unsigned long long bytes) { return size_str(bytes, 1); }
 
 std::string FloppyType(unsigned long long bytes) {
-    switch (bytes) {
-    case 737280: return "720K";
-    case 1228800: return "1.20M";
-    case 1474560: return "1.44M";
-    default: return SizeText(bytes);
-    }
+    for (const FloppyKind& kind : kFloppyKinds)
+        if (template_floppy_bytes(sects_floppy[kind.row]) == bytes) return kind.name;
+    return SizeText(bytes);
 }
 
 std::string LibraryWhy(FatFs& fs, const std::string& fallback) {

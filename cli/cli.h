@@ -57,7 +57,6 @@ public:
     // Writes "quorin: WHAT: WHY" to standard error; the run goes on and
     // exits with status 1. Either part may be empty.
     void Fail(const std::string& what, const std::string& why);
-    bool Failed() const { return failed_; }
 
     // The signal (SIGINT or SIGTERM) that asked the run to stop, or 0. Long
     // jobs look at it at their safe points and stop there.
@@ -95,6 +94,10 @@ private:
 bool ParseDrive(const std::string& text, char& letter);
 // The drive letter as the user names it: "E:".
 std::string DriveName(char letter);
+
+// The floppy number that a text of one to four decimal digits names ("3",
+// "0012"); -1 for any other text.
+int FloppyNumber(const std::string& digits);
 
 // Where an argument points.
 struct Location {
@@ -151,16 +154,21 @@ private:
     std::map<char, std::unique_ptr<OpenDrive>> open_;  // null for a drive that did not open
 };
 
+// True when the open drive's table has floppy n; else says which floppies
+// it has ("E: has no floppy 9 (its floppies are 0 to 7)").
+bool HasFloppy(Cli& cli, OpenDrive& drive, int n);
+
 // Why no floppy of the open drive can be read, or "" when they can: the
 // FAT module works in 512-byte sectors, and a drive of another sector size
 // has floppies it cannot read.
 std::string SectorSizeWhy(OpenDrive& drive);
 
-// Why a flash-drive path inside a floppy names nothing to be read: "no
-// such floppy" beyond the drive's table; the drive's sector size where no
-// floppy can be read; missing where the floppy holds no such name; else what
-// stood in the way, in words (a floppy without a file system that can be
-// read, a damaged folder on the way).
+// Why a flash-drive path inside a floppy names nothing to be read, on a
+// drive whose table was found valid when it opened: "no such floppy" beyond
+// the table; the drive's sector size where no floppy can be read; missing
+// where the floppy holds no such name; else what stood in the way, in words
+// (a floppy without a file system that can be read, a damaged folder on the
+// way).
 std::string NotFoundWhy(OpenDrive& drive, const Location& where, const std::string& missing);
 
 // Names typed as a listing shows them: a name whose bytes mean nothing in
@@ -169,6 +177,10 @@ std::string NotFoundWhy(OpenDrive& drive, const Location& where, const std::stri
 // shows exactly as the user typed it becomes that entry's own name; any other
 // stays as typed.
 void ResolveListedNames(FatFs& fs, Location& where);
+
+// The folder of a library path: "/3/dir/a.txt" gives /3/dir, "/3" gives "".
+// Its last name is host::pc_file_name's, as for a PC path.
+std::string ParentPath(const std::string& system_path);
 
 // ---- Texts ---------------------------------------------------------------------
 
@@ -180,8 +192,16 @@ std::string Shown(const std::string& system_text);
 bool ToSystem(const std::string& utf8, std::string& out);
 // A size in bytes as the explorer shows it ("1.406 MB").
 std::string SizeText(unsigned long long bytes);
-// The floppy type of a floppy of that many bytes: "720K", "1.20M", "1.44M",
-// or its size text for any other size.
+// The floppy types the formatting tool offers, by name, with the rows of
+// sects_floppy that format them.
+struct FloppyKind {
+    const char* name;
+    int row;
+};
+inline constexpr FloppyKind kFloppyKinds[] = {{"720K", 6}, {"1.20M", 7}, {"1.44M", 8}};
+// The floppy type of a floppy of that many bytes: the name of the kind whose
+// template formats that size ("720K", "1.20M", "1.44M"), or its size text for
+// any other size.
 std::string FloppyType(unsigned long long bytes);
 // A library call's failure text, or fallback when it set none.
 std::string LibraryWhy(FatFs& fs, const std::string& fallback);

@@ -17,21 +17,10 @@
 namespace cli {
 namespace {
 
-// The last name of a library path or PC path ("/3/dir/a.txt" gives a.txt).
-std::string last_name(const std::string& path) {
-    const size_t slash = path.rfind('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
 // A path without the "/" it may end in ("dir/" gives dir; "/" stays).
 std::string trimmed(std::string path) {
     while (path.size() > 1 && path.back() == '/') path.pop_back();
     return path;
-}
-
-// A folder of the library's paths and a name in it.
-std::string join(const std::string& folder, const std::string& name) {
-    return folder.empty() || folder.back() == '/' ? folder + name : folder + "/" + name;
 }
 
 // What a PC path names.
@@ -141,6 +130,7 @@ bool Copier::ReadDestination(const std::string& text, bool several) {
     }
     Location& where = dest_.where;
     const bool slash = !text.empty() && text.back() == '/';
+    PcKind pc = PcKind::missing;  // what a PC destination names
     if (where.on_drive) {
         if (where.floppy < 0) {
             cli_.Fail(text, "name a floppy or a folder in one as the destination (" + DriveName(where.letter) + "/3)");
@@ -160,7 +150,8 @@ bool Copier::ReadDestination(const std::string& text, bool several) {
             return false;
         }
     } else {
-        dest_.folder = pc_kind(where.path) == PcKind::folder;
+        pc = pc_kind(where.path);
+        dest_.folder = pc == PcKind::folder;
     }
     if (!dest_.folder && (several || slash)) {
         cli_.Fail(text, "is not a folder");
@@ -169,7 +160,7 @@ bool Copier::ReadDestination(const std::string& text, bool several) {
     if (!where.on_drive && !dest_.folder) {
         // The copy's own name, which the user chose: a link there is written
         // through, as cp(1) does; a pipe or device takes no copy.
-        if (pc_kind(where.path) == PcKind::other) {
+        if (pc == PcKind::other) {
             cli_.Fail(text, "is neither a file nor a folder (quorin cat writes a floppy file to a pipe or device)");
             return false;
         }
@@ -267,11 +258,11 @@ void Copier::Run(const std::vector<std::string>& sources, const std::string& des
         return;
     }
     std::vector<Source> checked;
-    uint64_t total = 0;
+    uint64_t total = 0;  // for the progress bar alone, so counted only where it is drawn
     for (const std::string& text : sources) {
         Source source;
         if (!ReadSource(text, source)) continue;
-        total += CountFiles(source);
+        if (cli_.ShowsProgress()) total += CountFiles(source);
         checked.push_back(source);
     }
     progress_.reset(new Progress(cli_, total > 1 ? total : 0, "files"));
@@ -283,13 +274,13 @@ void Copier::Run(const std::vector<std::string>& sources, const std::string& des
             // Into the destination folder under the PC name's floppy form
             // (none, "", when it has none), or as the destination itself.
             std::string name;
-            if (dest_.folder && !ToSystem(last_name(trimmed(from.path)), name)) name.clear();
+            if (dest_.folder && !ToSystem(host::pc_file_name(trimmed(from.path)), name)) name.clear();
             if (dest_.folder)
                 PcToFloppy(source, to.path, name);
             else
-                PcToFloppy(source, to.path.substr(0, to.path.rfind('/')), last_name(to.path));
+                PcToFloppy(source, ParentPath(to.path), host::pc_file_name(to.path));
         } else if (to.on_drive) {
-            FloppyToFloppy(source, dest_.folder ? join(to.path, last_name(from.path)) : to.path);
+            FloppyToFloppy(source, dest_.folder ? host::pc_join(to.path, host::pc_file_name(from.path)) : to.path);
         } else {
             FloppyToPc(source, to.path);
         }
@@ -326,7 +317,7 @@ void Copier::PcFileToFloppy(const std::string& pc_file, const std::string& shown
     // The library writes the file under the name it is given, and refuses
     // one that no floppy can hold in its own words, before anything changes.
     fs.SetLastErrorString("");
-    if (!fs.CopyFileToFloppy(pc_file, join(folder, name), !keep_) &&
+    if (!fs.CopyFileToFloppy(pc_file, host::pc_join(folder, name), !keep_) &&
         !(keep_ && fs.GetLastErrorCode() == ERR_TARGET_EXISTS))
         cli_.Fail(shown, LibraryWhy(fs, ResultText(fs.GetLastErrorCode())));
     FileDone();
@@ -345,7 +336,7 @@ void Copier::PcFolderToFloppy(const std::string& pc_folder, const std::string& s
         cli_.Fail(shown, "its name cannot be written in the flash drive's character set");
         return;
     }
-    const std::string target = join(folder, name);
+    const std::string target = host::pc_join(folder, name);
     if (!fs.IsDirectory(target) && !fs.MakeDirectory(target)) {
         cli_.Fail(shown, "the folder could not be made on the floppy: " + ResultText(fs.GetLastResult()));
         return;
@@ -396,13 +387,16 @@ void Copier::FloppyToFloppy(const Source& source, const std::string& target) {
         return cli_.Interrupted() == 0;
     });
     if (!copied) {
+        // A copy refused before it began sets no text: a file where the
+        // folder must go, or what the module said. One that went part of
+        // the way leaves its account, which names each entry it left out on
+        // a line of its own, by its library path (a folder that a file
+        // blocks among them).
         const int code = fs.GetLastErrorCode();
         std::string why = fs.GetLastErrorString();
-        if (why.empty() || code == ERR_TARGET_EXISTS || code == ERR_FOLDER_BLOCKED)
+        if (why.empty())
             why = code == ERR_TARGET_EXISTS || code == ERR_FOLDER_BLOCKED ? "a file lies where the folder must go"
                                                                             : ResultText(code);
-        // The library's account names each entry it left out on a line of
-        // its own, by its library path.
         std::string text = Shown(why);
         size_t at = 0;
         while ((at = text.find('\n', at)) != std::string::npos) text.replace(at, 1, "\n  "), at += 3;
@@ -459,7 +453,7 @@ void Copier::FloppyToPc(const Source& source, const std::string& target) {
         const std::string path = trimmed(target);
         const size_t slash = path.rfind('/');
         folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
-        name = path.substr(slash == std::string::npos ? 0 : slash + 1);
+        name = host::pc_file_name(path);
     }
     const FILEINFO entry{from.path, source.folder};
     if (source.folder)

@@ -7,21 +7,8 @@
 namespace cli {
 namespace {
 
-// The floppy types the formatting tool offers, with their template rows.
-struct FloppyKind {
-    const char* name;
-    int row;  // of sects_floppy
-};
-constexpr FloppyKind kKinds[] = {{"720K", 6}, {"1.20M", 7}, {"1.44M", 8}};
 // The formatting tool lays out at most this many floppies.
 constexpr unsigned kMostFloppies = 1000;
-
-// A floppy's size in bytes, as the formatting tool reads it from its
-// template: bytes per sector times sectors.
-unsigned floppy_bytes_of(int row) {
-    const uint8_t* t = sects_floppy[row].bytes;
-    return static_cast<unsigned>(t[11] | t[12] << 8) * static_cast<unsigned>(t[19] | t[20] << 8);
-}
 
 // A drive's size for the question: the explorer's size text in the binary
 // units it counts in ("256 MiB").
@@ -47,9 +34,9 @@ void format(Cli& cli, const std::string& drive_text, const std::string& type, un
         return;
     }
     int row = -1;
-    for (const FloppyKind& kind : kKinds)
+    for (const FloppyKind& kind : kFloppyKinds)
         if (type == kind.name) row = kind.row;
-    const unsigned bytes = floppy_bytes_of(row);
+    const unsigned bytes = template_floppy_bytes(sects_floppy[row]);
 
     OpenDrive drive;
     if (!drive.Open(cli, letter, host::DriveLock::kExclusive, false)) return;
@@ -105,16 +92,10 @@ void activate(Cli& cli, const std::string& drive_text, int floppy) {
     const std::string name = DriveName(letter);
     OpenDrive drive;
     if (!drive.Open(cli, letter, host::DriveLock::kExclusive, true)) return;
-    FatFs& fs = drive.fs();
-    const int count = fs.CountEntries();
-    if (floppy >= count) {
-        cli.Fail(name, "has no floppy " + std::to_string(floppy) + " (its floppies are 0 to " +
-                           std::to_string(count - 1) + ")");
-        return;
-    }
+    if (!HasFloppy(cli, drive, floppy)) return;
     // A signal that comes during the exchange takes effect after it: the
     // floppies are never left half swapped.
-    if (!fs.SetActiveEntry(floppy))
+    if (!drive.fs().SetActiveEntry(floppy))
         cli.Fail(name, "Could not set active partition (floppy " + std::to_string(floppy) + ")");
 }
 
@@ -132,9 +113,9 @@ void add_drive_commands(CLI::App& app, Cli& cli) {
     CLI::App* format_command = app.add_subcommand(
         "format", "Lay out a flash drive as a row of floppies and format every one (labels FLOPPY01...)");
     format_command->add_option("DRIVE", f->drive, "The flash drive (E:)")->required();
-    format_command->add_option("--type", f->type, "The floppy type")
-        ->required()
-        ->check(CLI::IsMember({"720K", "1.20M", "1.44M"}));
+    std::vector<std::string> types;
+    for (const FloppyKind& kind : kFloppyKinds) types.push_back(kind.name);
+    format_command->add_option("--type", f->type, "The floppy type")->required()->check(CLI::IsMember(types));
     format_command
         ->add_option("--count", f->count,
                      "How many floppies, numbered 0 to N-1 (default: as many as fit, at most 1000)")

@@ -39,9 +39,6 @@ OpenDrive* entry_argument(Cli& cli, Drives& drives, const std::string& text, Loc
     return drive;
 }
 
-// The folder of a library path ("/3/dir/a.txt" gives /3/dir).
-std::string parent_of(const std::string& path) { return path.substr(0, path.rfind('/')); }
-
 // The path inside its floppy of a library path ("/3/dir/a.txt" gives /dir/a.txt).
 std::string inside_floppy(const std::string& path) {
     const size_t second = path.find('/', 1);
@@ -164,12 +161,12 @@ void rename_entry(Cli& cli, const std::string& old_text, const std::string& new_
     std::string why;
     if (ParseLocation(new_text, to, why) && to.on_drive) {
         ResolveListedNames(fs, to);
-        if (to.letter != where.letter || to.names.empty() || parent_of(to.path) != parent_of(where.path)) {
+        if (to.letter != where.letter || to.names.empty() || ParentPath(to.path) != ParentPath(where.path)) {
             cli.Fail(new_text, "mv renames an entry in its own folder; this is not in " +
-                                   DrivePath(where.letter, parent_of(where.path)));
+                                   DrivePath(where.letter, ParentPath(where.path)));
             return;
         }
-        name = to.path.substr(to.path.rfind('/') + 1);
+        name = host::pc_file_name(to.path);
     } else if (!why.empty()) {
         cli.Fail(new_text, why);
         return;
@@ -184,7 +181,7 @@ void rename_entry(Cli& cli, const std::string& old_text, const std::string& new_
         cli.Fail(old_text, NotFoundWhy(*drive, where, "no such file or folder"));
         return;
     }
-    if (fs.Rename(where.path, inside_floppy(parent_of(where.path)) + "/" + name)) return;
+    if (fs.Rename(where.path, inside_floppy(ParentPath(where.path)) + "/" + name)) return;
     cli.Fail(old_text, ResultText(fs.GetLastResult()));
 }
 

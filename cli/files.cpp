@@ -1,5 +1,4 @@
 // ls and cat: folders and files of the floppies, read.
-#include <map>
 #include <memory>
 
 #include "commands.h"
@@ -43,7 +42,7 @@ bool list_one(Cli& cli, Drives& drives, const std::string& argument, std::vector
     ResolveListedNames(fs, where);
     std::vector<FILEINFO> entries;
     if (where.floppy < 0 || fs.IsDirectory(where.path)) {
-        if (where.floppy >= fs.CountEntries() || !fs.ReadDirectory(where.path, entries, false)) {
+        if (!fs.ReadDirectory(where.path, entries, false)) {
             cli.Fail(argument, LibraryWhy(fs, "the folder could not be read"));
             return false;
         }

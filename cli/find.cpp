@@ -1,6 +1,5 @@
 // find: the explorer's search by name, below a folder or across every floppy
 // of a drive.
-#include <algorithm>
 #include <memory>
 
 #include "commands.h"
@@ -45,8 +44,7 @@ void find_in(Cli& cli, Drives& drives, const FindOptions& o, const std::string& 
             return;
         }
         // Floppy by floppy, so that each one that cannot be read is named.
-        const int floppies = std::min(fs.CountEntries(), static_cast<int>(MAX_PARTITION_ENTRIES));
-        for (int n = 0; n < floppies; ++n) {
+        for (int n = 0; n < fs.CountEntries(); ++n) {
             const std::string floppy = "/" + std::to_string(n);
             if (!fs.Search(found, pattern, true, o.exact, o.match_case, floppy))
                 cli.Fail(DrivePath(where.letter, floppy), "not searched: " + ResultText(fs.GetLastResult()));

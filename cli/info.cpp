@@ -1,6 +1,5 @@
 // drives and floppies: what the host's drives are, and what a prepared
 // drive's floppies hold.
-#include <cstring>
 #include <memory>
 
 #include "commands.h"
@@ -38,16 +37,12 @@ DriveFacts read_facts(char letter) {
     facts.bytes = disk->GetDiskGeometry()->disk_bytes;
     facts.opened = facts.sector_size != 0;
     if (!facts.opened || facts.floppy_drive) return facts;
-    PartitionTableBlock table;
-    std::memset(&table, 0, sizeof table);
-    if (drive.GetDiskSize() < bytes_to_sect(sizeof table, facts.sector_size) + 1 ||
-        !drive.DiskRead(drive.pt_sector() * facts.sector_size, &table, sizeof table))
-        return facts;
-    facts.prepared = table.magic == PARTITION_TABLE_MAGIC && table.entry_count <= MAX_PARTITION_ENTRIES;
+    if (!drive.ReadTable()) return facts;
+    facts.prepared = drive.IsValidPartitionTable();
     if (facts.prepared) {
-        facts.floppies = table.entry_count;
-        facts.floppy_bytes = facts.floppies ? 1ull * table.entries[0].sector_count * facts.sector_size : 0;
-        facts.active = table.active_entry;
+        facts.floppies = drive.CountEntries();
+        facts.floppy_bytes = facts.floppies ? 1ull * drive.GetEntry(0)->sector_count * facts.sector_size : 0;
+        facts.active = drive.GetPartitionTable()->active_entry;
     }
     return facts;
 }

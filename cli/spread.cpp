@@ -46,13 +46,9 @@ void spread(Cli& cli, const SpreadOptions& o) {
 
     OpenDrive drive;
     if (!drive.Open(cli, letter, host::DriveLock::kExclusive, true)) return;
+    if (!HasFloppy(cli, drive, o.from)) return;
     FatFs& fs = drive.fs();
     const int count = fs.CountEntries();
-    if (o.from >= count) {
-        cli.Fail(name, "has no floppy " + std::to_string(o.from) + " (its floppies are 0 to " +
-                           std::to_string(count - 1) + ")");
-        return;
-    }
 
     Progress progress(cli, files.size() > 1 ? files.size() : 0, "files");
     std::string lines;  // where each file went, written once the run is over

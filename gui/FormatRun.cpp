@@ -68,14 +68,6 @@ private:
     bool quick;               // quick format
 };
 
-// The size in bytes of a floppy made from a boot-sector template:
-// BPB_BytsPerSec (byte 11) times BPB_TotSec16 (byte 19).
-uint32_t template_floppy_bytes(const BootSectorTemplate& t) {
-    const uint32_t bytes_per_sector = uint32_t(t.bytes[11]) | uint32_t(t.bytes[12]) << 8;
-    const uint32_t total_sectors = uint32_t(t.bytes[19]) | uint32_t(t.bytes[20]) << 8;
-    return bytes_per_sector * total_sectors;
-}
-
 }  // namespace
 
 int DlgWaiting::StartFormat(MyPartitionTable* drive, int count, uint32_t floppy_bytes, bool quick) {

@@ -34,15 +34,16 @@ constexpr size_t kLabelLength = 11;          // a label fills the entry's name f
 
 // The first template whose floppy holds exactly size bytes, or null.
 const BootSectorTemplate* template_for(unsigned long long size) {
-    for (const BootSectorTemplate& t : sects_floppy) {
-        unsigned long long bytes =
-            static_cast<unsigned long long>(load16(t.bytes + BPB_BytsPerSec)) * load16(t.bytes + BPB_TotSec16);
-        if (bytes == size) return &t;
-    }
+    for (const BootSectorTemplate& t : sects_floppy)
+        if (template_floppy_bytes(t) == size) return &t;
     return nullptr;
 }
 
 }  // namespace
+
+uint32_t template_floppy_bytes(const BootSectorTemplate& t) {
+    return uint32_t{load16(t.bytes + BPB_BytsPerSec)} * load16(t.bytes + BPB_TotSec16);
+}
 
 void SeedSerialNumbers() {
     // The time alone gives two programs started in the same second the same

@@ -85,9 +85,7 @@ bool MyPartitionTable::OpenDisk(std::string drive) {
         say("Error: nytes_per_sector==0");
         return false;
     }
-    // A drive too small to hold even the table has no table to read.
-    if (GetDiskSize() < bytes_to_sect(sizeof(PartitionTableBlock), s) + 1 ||
-        !DiskRead(pt_sector() * s, &table, sizeof table)) {
+    if (!ReadTable()) {
         CloseDisk();
         say("Error reading the partition table");
         return false;

@@ -38,6 +38,13 @@ MyPartitionTable::~MyPartitionTable() {
 
 PartitionTableBlock* MyPartitionTable::GetPartitionTable() { return &table; }
 
+bool MyPartitionTable::ReadTable() {
+    const unsigned s = GetDiskGeometry()->bytes_per_sector;
+    // A drive too small to hold even the table has no table to read.
+    if (s == 0 || GetDiskSize() < table_reserve(s)) return false;
+    return DiskRead(pt_sector() * s, &table, sizeof table);
+}
+
 bool MyPartitionTable::IsValidPartitionTable() {
     // A table that claims more floppies than it has room for is not one this
     // system wrote; every caller that walks the entries relies on the bound.

@@ -48,6 +48,9 @@ static_assert(sizeof(BootSectorTemplate) == 512, "a template is one 512-byte sec
 // 2.88 MB; rows 6, 7 and 8 are 720K, 1.20M and 1.44M.
 constexpr int SECTS_FLOPPY_COUNT = 10;
 extern const BootSectorTemplate sects_floppy[SECTS_FLOPPY_COUNT];
+// The size in bytes of the floppy a template formats: its bytes per sector
+// times its sectors.
+uint32_t template_floppy_bytes(const BootSectorTemplate& t);
 
 class MyPartitionTable {
 public:
@@ -62,9 +65,15 @@ public:
     bool OpenDisk(std::string drive);
     // Gives back the volume and the drive; table and letter are kept.
     void CloseDisk();
+    // Reads the table of the drive open through get_diskio(), which OpenDisk
+    // does; a drive opened there directly is read with its volume left
+    // mounted. False when the drive is too small to hold a table or the read
+    // fails.
+    bool ReadTable();
 
     PartitionTableBlock* GetPartitionTable();
-    // True exactly when the magic value is right.
+    // True exactly when the magic value is right and the table claims no
+    // more floppies than it has room for.
     bool IsValidPartitionTable();
     bool IsOpen();
     int CountEntries();

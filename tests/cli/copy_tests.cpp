@@ -268,6 +268,42 @@ TEST_F(Cp, ReplacesLikeCpKeepsWithNAndTakesNewNames) {
     EXPECT_TRUE(Fsck(0, &fsck)) << fsck;
 }
 
+// From floppy to floppy, a file where the folder copy must go refuses the
+// whole copy; a file where a folder below it must go leaves that folder out,
+// with all it holds, and the copy goes on: each folder left out is named.
+TEST_F(Cp, AFileInAFoldersPlaceIsNamed) {
+    Prepare(2);
+    ASSERT_EQ(Mt("mmd", 0, "::/SRC ::/SRC/A ::/SRC/B ::/SRC/B/C"), 0);
+    ASSERT_EQ(Mt("mcopy", 0, Q(PcFile("IN.TXT", "in")) + " ::/SRC/A/"), 0);
+    ASSERT_EQ(Mt("mcopy", 0, Q(Pc("IN.TXT")) + " ::/SRC/B/C/"), 0);
+    ASSERT_EQ(Mt("mcopy", 0, Q(PcFile("OK.TXT", "ok")) + " ::/SRC/"), 0);
+    ASSERT_EQ(Mt("mmd", 1, "::/SRC ::/SRC/B"), 0);
+    ASSERT_EQ(Mt("mcopy", 1, Q(PcFile("A", "file a")) + " ::/SRC/"), 0);
+    ASSERT_EQ(Mt("mcopy", 1, Q(PcFile("C", "file c")) + " ::/SRC/B/"), 0);
+    ASSERT_EQ(Mt("mcopy", 1, Q(PcFile("BLOCK", "block")) + " ::/"), 0);
+    struct Case {
+        const char* arguments;
+        const char* error;  // a part of standard error
+    };
+    const Case cases[] = {
+        {"cp -r E:/0/SRC E:/1/BLOCK", "quorin: E:/0/SRC: a file lies where the folder must go\n"},
+        {"cp -r E:/0/SRC E:/1",
+         "quorin: E:/0/SRC: Could not copy everything in \"/0/SRC\". Not copied:\n"
+         "  /0/SRC/A: a file of that name is in the way\n"
+         "  /0/SRC/B/C: a file of that name is in the way\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.arguments);
+        const cli_test::Run run = quorin(c.arguments);
+        EXPECT_EQ(run.status, 1);
+        EXPECT_NE(run.err.find(c.error), std::string::npos) << run.err;
+    }
+    EXPECT_EQ(Tree(1), (::Tree{"/BLOCK", "/SRC/", "/SRC/A", "/SRC/B/", "/SRC/B/C", "/SRC/OK.TXT"}));
+    EXPECT_EQ(FloppyFile(1, "/BLOCK"), "block");
+    EXPECT_EQ(FloppyFile(1, "/SRC/A"), "file a");
+    EXPECT_EQ(FloppyFile(1, "/SRC/OK.TXT"), "ok");
+}
+
 // A copy to the PC reads one drive: a source on a second drive is refused,
 // and each file that came is the named drive's own.
 TEST_F(Cp, ACopyToThePcTakesFromOneDrive) {
