@@ -78,9 +78,8 @@ TEST_F(Edits, FindNamesEveryMatchByItsFullPath) {
         ASSERT_TRUE(f.CreateTable(2, 1474560));
         ASSERT_TRUE(f.FormatAll(true));
     }
-    ASSERT_EQ(fixtures::run("LC_ALL=C.UTF-8 MTOOLS_SKIP_CHECK=1 mcopy -i " + Q(folder.file("F.img") + "@@" +
-                                                                               std::to_string(SlotOffset(1))) +
-                            " " + Q(Pc("README.TXT")) + " ::/"),
+    ASSERT_EQ(fixtures::mtools("mcopy -i " + Q(folder.file("F.img") + "@@" + std::to_string(SlotOffset(1))) + " " +
+                               Q(Pc("README.TXT")) + " ::/"),
               0);
     struct Case {
         const char* arguments;

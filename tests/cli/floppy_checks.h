@@ -29,12 +29,10 @@ protected:
         return path;
     }
     static std::string Slurp(const std::string& path) { return cli_test::slurp(path); }
-    // Runs an mtools command on floppy n, in a UTF-8 locale (mtools converts
-    // names through it): "COMMAND -i E.img@@offset REST". Its exit status.
+    // Runs an mtools command on floppy n, as fixtures::mtools does:
+    // "COMMAND -i E.img@@offset REST". Its exit status.
     int Mt(const std::string& command, int n, const std::string& rest, std::string* out = nullptr) {
-        return fixtures::run("LC_ALL=C.UTF-8 MTOOLS_SKIP_CHECK=1 MTOOLSRC=/dev/null " + command + " " + Mtools(n) +
-                                 " " + rest,
-                             out);
+        return fixtures::mtools(command + " " + Mtools(n) + " " + rest, out);
     }
     // Every entry of floppy n, however deep, as mtools names it ("/dir/",
     // "/dir/a.txt"), sorted.

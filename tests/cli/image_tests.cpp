@@ -79,10 +79,10 @@ TEST_F(Image, PutThenGetGivesTheSameBytesAsDd) {
     ASSERT_EQ(quorin("image get E:0 " + sh_quoted(formatted)).status, 0);
     EXPECT_TRUE(Slurp(formatted) == DdSlot(0));
     std::string log;
-    EXPECT_EQ(fixtures::run("mdir -i " + sh_quoted(formatted) + " ::/", &log), 0) << log;
+    EXPECT_EQ(fixtures::mtools("mdir -i " + sh_quoted(formatted) + " ::/", &log), 0) << log;
     EXPECT_NE(log.find("Volume in drive : is FLOPPY01"), std::string::npos) << log;
     ASSERT_EQ(quorin("image put --yes " + sh_quoted(formatted) + " E:7").status, 0);
-    EXPECT_EQ(fixtures::run("mdir " + Mtools(7) + " ::/", &log), 0) << log;
+    EXPECT_EQ(fixtures::mtools("mdir " + Mtools(7) + " ::/", &log), 0) << log;
     EXPECT_NE(log.find("Volume in drive : is FLOPPY01"), std::string::npos) << log;
 }
 

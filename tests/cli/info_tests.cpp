@@ -27,11 +27,10 @@ protected:
         std::ofstream(path, std::ios::binary) << content;
         return path;
     }
-    // Runs an mtools command on floppy n, in a UTF-8 locale (mtools converts
-    // names through it).
+    // Runs an mtools command on floppy n, as fixtures::mtools does.
     void Mtools(const std::string& command, int n, const std::string& rest) {
         std::string out;
-        ASSERT_EQ(fixtures::run("LC_ALL=C.UTF-8 " + command + " " + Drive::Mtools(n) + " " + rest, &out), 0) << out;
+        ASSERT_EQ(fixtures::mtools(command + " " + Drive::Mtools(n) + " " + rest, &out), 0) << out;
     }
 };
 
@@ -78,7 +77,7 @@ TEST_F(Info, FloppiesAgreeWithMtools) {
     for (int n = 0; n < 4; ++n) {
         SCOPED_TRACE(n);
         std::string mdir;
-        ASSERT_EQ(fixtures::run("mdir " + Drive::Mtools(n) + " ::/", &mdir), 0) << mdir;
+        ASSERT_EQ(fixtures::mtools("mdir " + Drive::Mtools(n) + " ::/", &mdir), 0) << mdir;
         // "  1 file  100 000 bytes\n  622 592 bytes free": the digits of the last count.
         std::string digits;
         const size_t end = mdir.rfind(" bytes free");

@@ -20,9 +20,7 @@ protected:
     // Every entry of floppy n of the image file, as mtools names them.
     std::vector<std::string> TreeOf(const std::string& file, int n) {
         std::string out;
-        fixtures::run("LC_ALL=C.UTF-8 MTOOLS_SKIP_CHECK=1 mdir -b -/ -i " + Q(file + "@@" + std::to_string(SlotOffset(n))) +
-                          " ::/",
-                      &out);
+        fixtures::mtools("mdir -b -/ -i " + Q(file + "@@" + std::to_string(SlotOffset(n))) + " ::/", &out);
         return out.find("not found") == std::string::npos ? std::vector<std::string>{out} : std::vector<std::string>{};
     }
 };
