@@ -10,7 +10,7 @@
 #include <sstream>
 #include <thread>
 
-#include "cli_support.h"
+#include "floppy_checks.h"
 #include "zonemap.h"
 
 using cli_test::quorin;
@@ -19,20 +19,7 @@ using nlohmann::json;
 
 namespace {
 
-class Info : public cli_test::Drive {
-protected:
-    // A PC file of the given content in the drive folder's scratch space.
-    std::string PcFile(const std::string& name, const std::string& content) {
-        const std::string path = folder.file(name);
-        std::ofstream(path, std::ios::binary) << content;
-        return path;
-    }
-    // Runs an mtools command on floppy n, as fixtures::mtools does.
-    void Mtools(const std::string& command, int n, const std::string& rest) {
-        std::string out;
-        ASSERT_EQ(fixtures::mtools(command + " " + Drive::Mtools(n) + " " + rest, &out), 0) << out;
-    }
-};
+using Info = cli_test::ShellTest;
 
 TEST_F(Info, DrivesListsEveryDriveWithItsFacts) {
     Prepare(8);
@@ -64,7 +51,7 @@ TEST_F(Info, DrivesListsEveryDriveWithItsFacts) {
 
 TEST_F(Info, FloppiesAgreeWithMtools) {
     Prepare(4, 737280, 8ull << 20);
-    Mtools("mcopy", 2, quoted(PcFile("big.bin", std::string(100000, 'x'))) + " ::/");
+    ASSERT_EQ(Mt("mcopy", 2, quoted(PcFile("big.bin", std::string(100000, 'x'))) + " ::/"), 0);
     {
         MyPartitionTable drive;
         ASSERT_TRUE(drive.OpenDisk("E"));
@@ -77,7 +64,7 @@ TEST_F(Info, FloppiesAgreeWithMtools) {
     for (int n = 0; n < 4; ++n) {
         SCOPED_TRACE(n);
         std::string mdir;
-        ASSERT_EQ(fixtures::mtools("mdir " + Drive::Mtools(n) + " ::/", &mdir), 0) << mdir;
+        ASSERT_EQ(Mt("mdir", n, "::/", &mdir), 0) << mdir;
         // "  1 file  100 000 bytes\n  622 592 bytes free": the digits of the last count.
         std::string digits;
         const size_t end = mdir.rfind(" bytes free");
@@ -101,10 +88,10 @@ TEST_F(Info, LsAndCatReadWhatMtoolsWrote) {
     Prepare(2);
     const std::string japanese = "日本語 の メモ.txt";
     const std::string body("line one\r\nline two\0 and a zero byte", 34);
-    Mtools("mmd", 1, "'::/deep' '::/deep/er'");
-    Mtools("mcopy", 1, quoted(PcFile("in.txt", body)) + " " + quoted("::/deep/er/" + japanese));
-    Mtools("mcopy", 1, quoted(PcFile("café.txt", "western")) + " ::/");
-    Mtools("mcopy", 1, quoted(PcFile("CAF%90.TXT", "literal")) + " ::/");
+    ASSERT_EQ(Mt("mmd", 1, "'::/deep' '::/deep/er'"), 0);
+    ASSERT_EQ(Mt("mcopy", 1, quoted(PcFile("in.txt", body)) + " " + quoted("::/deep/er/" + japanese)), 0);
+    ASSERT_EQ(Mt("mcopy", 1, quoted(PcFile("café.txt", "western")) + " ::/"), 0);
+    ASSERT_EQ(Mt("mcopy", 1, quoted(PcFile("CAF%90.TXT", "literal")) + " ::/"), 0);
 
     cli_test::Run run = quorin("ls --json E:/1 " + quoted("E:/1/deep/er"));
     ASSERT_EQ(run.status, 0) << run.err;
@@ -169,8 +156,8 @@ TEST_F(Info, WhatCannotBeDoneIsNamedAndTheRestIsDone) {
 // module cannot read), a floppy beyond the table.
 TEST_F(Info, WhatCannotBeReadSaysWhy) {
     Prepare(8);
-    Mtools("mcopy", 1, quoted(PcFile("a.txt", "a")) + " ::/");
-    Mtools("mmd", 7, "::/BADDIR");
+    ASSERT_EQ(Mt("mcopy", 1, quoted(PcFile("a.txt", "a")) + " ::/"), 0);
+    ASSERT_EQ(Mt("mmd", 7, "::/BADDIR"), 0);
     const uint64_t root7 = SlotOffset(7) + 19 * 512;  // 1.44M layout
     const std::vector<uint8_t> entry = fixtures::read_bytes(image, root7 + 32, 11);
     ASSERT_EQ(std::string(entry.begin(), entry.end()), "BADDIR     ");
