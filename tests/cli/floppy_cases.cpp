@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <sstream>
 
 #include "platform.h"
 
@@ -236,20 +235,9 @@ void fill_with_mtools(PreparedDrive& d, int n) {
     put_file(d, n, "Müller.doc", 1024);
     put_file(d, n, "EMPTY.TXT", 0);
     // The last file takes every cluster left.
-    std::string dir = d.mtools("mdir", n, "::/");
-    std::istringstream lines(dir);
-    std::string line;
-    uint64_t free_bytes = 0;
-    while (std::getline(lines, line)) {
-        size_t at = line.find(" bytes free");
-        if (at == std::string::npos) continue;
-        std::string digits;
-        for (char c : line.substr(0, at))
-            if (c >= '0' && c <= '9') digits += c;
-        free_bytes = std::stoull(digits);
-    }
-    if (free_bytes == 0) throw std::runtime_error("mdir says no bytes free");
-    put_file(d, n, "the rest.bin", free_bytes);
+    const std::optional<uint64_t> free_bytes = fixtures::mdir_free_bytes(d.mtools("mdir", n, "::/"));
+    if (!free_bytes || *free_bytes == 0) throw std::runtime_error("mdir says no bytes free");
+    put_file(d, n, "the rest.bin", *free_bytes);
 }
 
 void fill_with_fatfs(PreparedDrive& d, int n) {

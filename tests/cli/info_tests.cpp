@@ -65,12 +65,9 @@ TEST_F(Info, FloppiesAgreeWithMtools) {
         SCOPED_TRACE(n);
         std::string mdir;
         ASSERT_EQ(Mt("mdir", n, "::/", &mdir), 0) << mdir;
-        // "  1 file  100 000 bytes\n  622 592 bytes free": the digits of the last count.
-        std::string digits;
-        const size_t end = mdir.rfind(" bytes free");
-        for (size_t i = mdir.rfind('\n', end) + 1; i < end; ++i)
-            if (isdigit(static_cast<unsigned char>(mdir[i]))) digits += mdir[i];
-        EXPECT_EQ(floppies[n]["free"].get<unsigned long long>(), std::stoull(digits)) << mdir;
+        const std::optional<uint64_t> free = fixtures::mdir_free_bytes(mdir);
+        ASSERT_TRUE(free) << mdir;
+        EXPECT_EQ(floppies[n]["free"].get<unsigned long long>(), *free) << mdir;
         EXPECT_EQ(floppies[n]["number"], n);
         EXPECT_EQ(floppies[n]["type"], "720K");
         EXPECT_EQ(floppies[n]["active"], n == 3);

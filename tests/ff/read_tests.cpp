@@ -220,18 +220,14 @@ TEST_F(MtoolsFloppy, CountsTheFreeClustersMtoolsCounts) {
     ASSERT_EQ(0, drive.mtools(1, "mcopy", "-s " + shell_quote(pc) + " ::/many", &out)) << out;
     ASSERT_EQ(0, drive.mtools(1, "mdel", every_other, &out)) << out;
     ASSERT_EQ(0, drive.mtools(1, "mdir", "::/", &out)) << out;
-    // mdir ends with "  1 054 208 bytes free".
-    const size_t free_at = out.rfind(" bytes free");
-    ASSERT_NE(std::string::npos, free_at) << out;
-    std::string digits;
-    for (size_t i = out.rfind('\n', free_at) + 1; i < free_at; ++i)
-        if (out[i] >= '0' && out[i] <= '9') digits += out[i];
+    const std::optional<uint64_t> free = fixtures::mdir_free_bytes(out);
+    ASSERT_TRUE(free) << out;
 
     drive.select(1);  // mounted afresh, so the module counts
     DWORD clusters = 0;
     FATFS* fs = nullptr;
     ASSERT_EQ(FR_OK, f_getfree("0:", &clusters, &fs));
-    EXPECT_EQ(std::stoull(digits), static_cast<unsigned long long>(clusters) * fs->csize * 512);
+    EXPECT_EQ(*free, static_cast<unsigned long long>(clusters) * fs->csize * 512);
 }
 
 TEST(Window, EachFloppyIsReadWithinItsOwnSlot) {
