@@ -88,20 +88,14 @@ TEST_F(Cp, AHostileFloppyWritesNothingOutsideTheDestination) {
         ASSERT_EQ(Mt("mcopy", 1, Q(PcFile(name, name)) + " ::/TOP/"), 0);
     // 1.44M layout: root folder at sector 19, cluster 2 at sector 33.
     const uint64_t base = SlotOffset(1);
-    auto entry_at = [](const std::vector<uint8_t>& folder, const std::string& name) {
-        for (size_t at = 0; at + 32 <= folder.size(); at += 32)
-            if (std::string(folder.begin() + static_cast<long>(at), folder.begin() + static_cast<long>(at) + 11) == name)
-                return at;
-        return std::string::npos;
-    };
     const std::vector<uint8_t> root = fixtures::read_bytes(image, base + 19 * 512, 512);
-    const size_t top = entry_at(root, "TOP        ");
+    const size_t top = fixtures::entry_offset(root, "TOP        ");
     ASSERT_NE(top, std::string::npos);
-    const uint16_t top_cluster = static_cast<uint16_t>(root[top + 26] | root[top + 27] << 8);
+    const uint16_t top_cluster = fixtures::first_cluster(root, top);
     const uint64_t top_folder = base + (33 + top_cluster - 2) * 512ull;
     const std::vector<uint8_t> inside = fixtures::read_bytes(image, top_folder, 1024);
-    const size_t loop = entry_at(inside, "LOOP       "), dots = entry_at(inside, "DOTS    TXT"),
-                 axb = entry_at(inside, "AXB     TXT");
+    const size_t loop = fixtures::entry_offset(inside, "LOOP       "),
+                 dots = fixtures::entry_offset(inside, "DOTS    TXT"), axb = fixtures::entry_offset(inside, "AXB     TXT");
     ASSERT_NE(loop, std::string::npos);
     ASSERT_NE(dots, std::string::npos);
     ASSERT_NE(axb, std::string::npos);

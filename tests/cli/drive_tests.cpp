@@ -27,11 +27,6 @@ protected:
                                    &run.out);
         return run;
     }
-    // The volume serial of floppy n's boot sector.
-    uint32_t Serial(int n) {
-        const std::vector<uint8_t> b = fixtures::read_bytes(image, SlotOffset(n) + 39, 4);
-        return b[0] | b[1] << 8 | b[2] << 16 | static_cast<uint32_t>(b[3]) << 24;
-    }
 };
 
 TEST_F(DriveJobs, FormatLaysOutFloppiesThatFsckAndMtoolsAccept) {
@@ -66,7 +61,7 @@ TEST_F(DriveJobs, FormatLaysOutFloppiesThatFsckAndMtoolsAccept) {
             EXPECT_NE(out.find(label), std::string::npos) << out;
             EXPECT_EQ(listed[n]["label"], label);
             EXPECT_EQ(listed[n]["free"], listed[0]["free"]);
-            serials.insert(Serial(n));
+            serials.insert(fixtures::volume_serial(image, SlotOffset(n)));
         }
         EXPECT_EQ(serials.size(), c.read.size()) << "each floppy draws a serial of its own";
     }

@@ -123,7 +123,7 @@ TEST_F(Edits, RemovingAFolderThatHoldsItselfEnds) {
     const uint64_t base = SlotOffset(1);
     const std::vector<uint8_t> root = fixtures::read_bytes(image, base + 19 * 512, 512);
     ASSERT_EQ(std::string(root.begin() + 32, root.begin() + 43), "A          ");
-    const uint16_t a = static_cast<uint16_t>(root[32 + 26] | root[32 + 27] << 8);
+    const uint16_t a = fixtures::first_cluster(root, 32);
     const uint64_t a_folder = base + (33 + a - 2) * 512ull;
     const std::vector<uint8_t> inside = fixtures::read_bytes(image, a_folder, 512);
     ASSERT_EQ(std::string(inside.begin() + 64, inside.begin() + 75), "B          ");
@@ -151,7 +151,7 @@ TEST_F(Edits, RemovingAFolderThatLeadsIntoTheRootLeavesTheRootAlone) {
     const uint64_t base = SlotOffset(1);
     const std::vector<uint8_t> root = fixtures::read_bytes(image, base + 19 * 512, 512);
     ASSERT_EQ(std::string(root.begin() + 64, root.begin() + 75), "D          ");
-    const uint16_t d = static_cast<uint16_t>(root[64 + 26] | root[64 + 27] << 8);
+    const uint16_t d = fixtures::first_cluster(root, 64);
     const uint64_t d_folder = base + (33 + d - 2) * 512ull;
     const std::vector<uint8_t> inside = fixtures::read_bytes(image, d_folder, 512);
     ASSERT_EQ(std::string(inside.begin() + 64, inside.begin() + 75), "Z          ");
