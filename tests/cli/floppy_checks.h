@@ -62,19 +62,9 @@ protected:
     // in the root folder, the boot sector's label field is empty); out holds
     // all it said.
     bool Fsck(int n, std::string* out) {
-        const std::string copy = Extract(n, "fsck-" + std::to_string(n) + ".img");
-        fixtures::run("fsck.fat -n " + cli_test::quoted(copy), out);
-        std::istringstream in(*out);
-        for (std::string line; std::getline(in, line);) {
-            const bool note = line.rfind("Volume label '", 0) == 0 &&
-                              line.find("' stored in root directory and label '' stored in boot sector and different.") !=
-                                  std::string::npos;
-            if (note || line.empty() || line.rfind("fsck.fat ", 0) == 0 || line == "Leaving filesystem unchanged." ||
-                line == "  Auto-copying volume label from root directory to boot sector." || line.rfind(copy + ":", 0) == 0)
-                continue;
-            return false;
-        }
-        return true;
+        const fixtures::FsckReport report = fixtures::fsck(Extract(n, "fsck-" + std::to_string(n) + ".img"));
+        *out = report.said;
+        return report.findings.empty();
     }
 };
 
