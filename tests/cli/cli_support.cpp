@@ -3,24 +3,10 @@
 #include <unistd.h>
 
 #include <fstream>
-#include <sstream>
 
 #include "zonemap.h"
 
 namespace cli_test {
-
-std::string slurp(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-std::string quoted(const std::string& text) {
-    std::string out = "'";
-    for (char c : text) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return out + "'";
-}
 
 namespace {
 

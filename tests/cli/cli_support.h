@@ -24,16 +24,17 @@ Run quorin(const std::string& arguments);
 // The same with standard output a pipe, which another process reads.
 Run quorin_piped(const std::string& arguments);
 
-// The whole content of a file ("" when it does not open).
-std::string slurp(const std::string& path);
-
-// The shell-quoted form of a text.
-std::string quoted(const std::string& text);
+// A file's whole content, a text's shell-quoted form.
+using fixtures::quoted;
+using fixtures::slurp;
 
 // A drive folder with drive E: of the given size, laid out with count
 // floppies of floppy_bytes and every floppy formatted by the program itself.
 class Drive : public ::testing::Test {
 protected:
+    // The same, under the short names the tests write them by.
+    static std::string Q(const std::string& text) { return quoted(text); }
+    static std::string Slurp(const std::string& path) { return slurp(path); }
     void Prepare(unsigned count = 8, unsigned floppy_bytes = 1474560, unsigned long long bytes = 64ull << 20);
     // Byte offset of floppy n's slot on E: (512-byte sectors).
     unsigned long long SlotOffset(int n) const;

@@ -18,7 +18,6 @@ using Tree = std::vector<std::string>;
 
 class Cp : public cli_test::ShellTest {
 protected:
-    std::string Q(const std::string& text) { return cli_test::quoted(text); }
     std::string Pattern(size_t bytes, uint32_t seed) {
         const std::vector<uint8_t> p = fixtures::pattern(bytes, seed);
         return std::string(p.begin(), p.end());

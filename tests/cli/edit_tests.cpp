@@ -10,10 +10,7 @@ namespace {
 
 using Tree = std::vector<std::string>;
 
-class Edits : public cli_test::ShellTest {
-protected:
-    std::string Q(const std::string& text) { return cli_test::quoted(text); }
-};
+using Edits = cli_test::ShellTest;
 
 TEST_F(Edits, MkdirRmAndMvDoWhatTheirShellNamesakesDo) {
     Prepare(2);

@@ -28,7 +28,6 @@ protected:
         std::ofstream(path, std::ios::binary) << content;
         return path;
     }
-    static std::string Slurp(const std::string& path) { return cli_test::slurp(path); }
     // Runs an mtools command on floppy n, as fixtures::mtools does:
     // "COMMAND -i E.img@@offset REST". Its exit status.
     int Mt(const std::string& command, int n, const std::string& rest, std::string* out = nullptr) {
@@ -54,7 +53,7 @@ protected:
         const std::string copy = folder.file("mtools-out");
         std::filesystem::remove(copy);
         std::string out;
-        EXPECT_EQ(Mt("mcopy -n", n, cli_test::quoted("::" + path) + " " + cli_test::quoted(copy), &out), 0) << path << ": " << out;
+        EXPECT_EQ(Mt("mcopy -n", n, Q("::" + path) + " " + Q(copy), &out), 0) << path << ": " << out;
         return Slurp(copy);
     }
     // fsck.fat -n on a copy of floppy n's slot: true when it finds nothing

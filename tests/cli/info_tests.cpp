@@ -5,8 +5,6 @@
 #include <unistd.h>
 
 #include <chrono>
-#include <fstream>
-#include <iterator>
 #include <sstream>
 #include <thread>
 
@@ -232,9 +230,7 @@ TEST_F(Info, ALockedDriveWaitsOrIsRefused) {
                                      " & pid=$!; for i in $(seq 600); do kill -INT $pid 2>/dev/null || break; "
                                      "sleep 0.05; done; kill -KILL $pid 2>/dev/null; wait $pid");
     EXPECT_EQ(status, 130);
-    std::ifstream said(err);
-    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(said), {}),
-              "quorin: interrupted: stopped before E: came free\nquorin: E:/0: not listed\n");
+    EXPECT_EQ(Slurp(err), "quorin: interrupted: stopped before E: came free\nquorin: E:/0: not listed\n");
     close(holder);
 }
 

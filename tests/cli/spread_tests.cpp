@@ -12,7 +12,6 @@ namespace {
 
 class SpreadCommand : public cli_test::ShellTest {
 protected:
-    std::string Q(const std::string& text) { return cli_test::quoted(text); }
     std::string Sized(const std::string& name, size_t bytes) {
         const std::vector<uint8_t> p = fixtures::pattern(bytes, static_cast<uint32_t>(bytes));
         return PcFile(name, std::string(p.begin(), p.end()));

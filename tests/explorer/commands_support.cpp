@@ -5,7 +5,6 @@
 #include <sys/stat.h>
 
 #include <algorithm>
-#include <fstream>
 #include <sstream>
 
 std::string text_of_pattern(size_t count, uint32_t seed) {
@@ -168,12 +167,7 @@ bool CommandsFixture::is_file(const std::string& path) {
     return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
-std::string CommandsFixture::pc_content(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream out;
-    out << in.rdbuf();
-    return out.str();
-}
+std::string CommandsFixture::pc_content(const std::string& path) { return fixtures::slurp(path); }
 
 Lines CommandsFixture::pc_names(const std::string& path) {
     Lines out;

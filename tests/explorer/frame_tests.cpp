@@ -11,8 +11,6 @@
 
 #include <cerrno>
 #include <chrono>
-#include <fstream>
-#include <iterator>
 
 #include <wx/menu.h>
 #include <wx/stdpaths.h>
@@ -539,9 +537,7 @@ TEST_F(ExplorerFixture, TheProgramSaysNothingOnTheConsoleUnderAWindowManager) {
         "w=$(timeout 30 xdotool search --sync --onlyvisible --pid $pid --name '" + kTitle + "' | head -1) && " +
         "xdotool windowactivate --sync $w && xdotool key --clearmodifiers alt+F4; wait $pid");
     EXPECT_EQ(0, status) << "the program did not end by its window's close";
-    std::ifstream in(console);
-    const std::string said((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    EXPECT_EQ("", said);
+    EXPECT_EQ("", fixtures::slurp(console));
 }
 
 TEST_F(ExplorerFixture, QuitClosesTheWindow) {

@@ -1,7 +1,6 @@
 #include "fatfs_test_util.h"
 
 #include <fstream>
-#include <sstream>
 
 PreparedDrive::PreparedDrive(unsigned count, uint64_t drive_bytes, uint32_t floppy_bytes)
     : floppy_bytes_(floppy_bytes) {
@@ -34,10 +33,7 @@ std::string PreparedDrive::read_back(int floppy, const std::string& path) {
     std::string local = folder_.path() + "/read_back.bin";
     std::remove(local.c_str());
     mtools("mcopy -n", floppy, "'::" + path + "' '" + local + "'");
-    std::ifstream in(local, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
+    return fixtures::slurp(local);
 }
 
 std::vector<std::string> PreparedDrive::fsck(int floppy) {

@@ -67,11 +67,8 @@ private:
 };
 
 std::string content_of(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return "<missing>";
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
+    if (!std::ifstream(path, std::ios::binary)) return "<missing>";
+    return fixtures::slurp(path);
 }
 
 // Names in a PC folder, sorted, hidden ones among them.

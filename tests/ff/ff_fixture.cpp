@@ -35,7 +35,7 @@ void Drive::select(int index) {
 
 int Drive::mtools(int index, const std::string& tool, const std::string& args, std::string* out) {
     std::string target = image + "@@" + std::to_string(start(index) * 512);
-    return fixtures::mtools(tool + " -i " + shell_quote(target) + " " + args, out);
+    return fixtures::mtools(tool + " -i " + fixtures::quoted(target) + " " + args, out);
 }
 
 std::vector<std::string> Drive::fsck(int index) {
@@ -45,12 +45,6 @@ std::vector<std::string> Drive::fsck(int index) {
     fixtures::FsckReport report = fixtures::fsck(copy, labels[index]);
     if (!report.label_noted) report.findings.push_back("(no label note)");
     return report.findings;
-}
-
-std::string shell_quote(const std::string& s) {
-    std::string q = "'";
-    for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return q + "'";
 }
 
 std::string cp932(const std::string& text) {

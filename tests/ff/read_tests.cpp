@@ -30,7 +30,7 @@ protected:
         std::string pc = drive.folder.file("upload");
         write_pc_file(pc, data);
         std::string out;
-        ASSERT_EQ(0, drive.mtools(1, "mcopy", shell_quote(pc) + " " + shell_quote("::/" + name), &out)) << out;
+        ASSERT_EQ(0, drive.mtools(1, "mcopy", fixtures::quoted(pc) + " " + fixtures::quoted("::/" + name), &out)) << out;
     }
 
     Drive drive;
@@ -217,7 +217,7 @@ TEST_F(MtoolsFloppy, CountsTheFreeClustersMtoolsCounts) {
         if (i % 2 == 0) every_other += " ::/many/" + name;
     }
     std::string out;
-    ASSERT_EQ(0, drive.mtools(1, "mcopy", "-s " + shell_quote(pc) + " ::/many", &out)) << out;
+    ASSERT_EQ(0, drive.mtools(1, "mcopy", "-s " + fixtures::quoted(pc) + " ::/many", &out)) << out;
     ASSERT_EQ(0, drive.mtools(1, "mdel", every_other, &out)) << out;
     ASSERT_EQ(0, drive.mtools(1, "mdir", "::/", &out)) << out;
     const std::optional<uint64_t> free = fixtures::mdir_free_bytes(out);
@@ -237,7 +237,7 @@ TEST(Window, EachFloppyIsReadWithinItsOwnSlot) {
     for (int i : {0, 2}) {
         std::string pc = drive.folder.file("up");
         write_pc_file(pc, fixtures::pattern(3000, static_cast<uint32_t>(i)));
-        ASSERT_EQ(0, drive.mtools(i, "mcopy", shell_quote(pc) + " ::/floppy" + std::to_string(i) + ".bin"));
+        ASSERT_EQ(0, drive.mtools(i, "mcopy", fixtures::quoted(pc) + " ::/floppy" + std::to_string(i) + ".bin"));
     }
     for (int i : {2, 0}) {
         diskio_test::log_transfers(true);
