@@ -1,6 +1,5 @@
 #include "commands_support.h"
 
-#include <dirent.h>
 #include <dlfcn.h>
 #include <sys/stat.h>
 
@@ -169,18 +168,7 @@ bool CommandsFixture::is_file(const std::string& path) {
 
 std::string CommandsFixture::pc_content(const std::string& path) { return fixtures::slurp(path); }
 
-Lines CommandsFixture::pc_names(const std::string& path) {
-    Lines out;
-    DIR* dir = opendir(path.c_str());
-    if (!dir) return out;
-    while (dirent* e = readdir(dir)) {
-        std::string name = e->d_name;
-        if (name != "." && name != "..") out.push_back(name);
-    }
-    closedir(dir);
-    std::sort(out.begin(), out.end());
-    return out;
-}
+Lines CommandsFixture::pc_names(const std::string& path) { return fixtures::names_in(path); }
 
 MenuSpy::MenuSpy(wxWindow* window) : window_(window) { window_->Bind(wxEVT_MENU_OPEN, &MenuSpy::OnOpen, this); }
 
