@@ -43,10 +43,15 @@ Run quorin_piped(const std::string& arguments) { return run_program(arguments, t
 
 void Drive::Prepare(unsigned count, unsigned bytes_per_floppy, unsigned long long bytes) {
     floppy_bytes = bytes_per_floppy;
-    image = folder.add("E.img", bytes);
+    image = folder.file("E.img");
+    PrepareDrive("E.img", count, bytes_per_floppy, bytes);
+}
+
+void Drive::PrepareDrive(const std::string& name, unsigned count, unsigned bytes_per_floppy, unsigned long long bytes) {
+    folder.add(name, bytes);
     MyPartitionTable drive;
-    ASSERT_TRUE(drive.OpenDisk("E"));
-    ASSERT_TRUE(drive.CreateTable(count, floppy_bytes));
+    ASSERT_TRUE(drive.OpenDisk(name.substr(0, 1)));
+    ASSERT_TRUE(drive.CreateTable(count, bytes_per_floppy));
     ASSERT_TRUE(drive.FormatAll(true));
     drive.CloseDisk();
 }
@@ -55,7 +60,9 @@ unsigned long long Drive::SlotOffset(int n) const {
     return 512ull * n * (floppy_bytes == 737280 ? 2048 : 3072);
 }
 
-std::string Drive::Mtools(int n) const { return "-i " + quoted(image + "@@" + std::to_string(SlotOffset(n))); }
+std::string Drive::Mtools(const std::string& file, int n) const {
+    return "-i " + quoted(file + "@@" + std::to_string(SlotOffset(n)));
+}
 
 std::string Drive::Extract(int n, const std::string& name) {
     const std::string path = folder.file(name);

@@ -36,10 +36,15 @@ protected:
     static std::string Q(const std::string& text) { return quoted(text); }
     static std::string Slurp(const std::string& path) { return slurp(path); }
     void Prepare(unsigned count = 8, unsigned floppy_bytes = 1474560, unsigned long long bytes = 64ull << 20);
+    // Another drive of the folder, by its image file's name ("F.img",
+    // "G.4096.img"), laid out and formatted as Prepare lays out E:.
+    void PrepareDrive(const std::string& name, unsigned count, unsigned floppy_bytes, unsigned long long bytes);
     // Byte offset of floppy n's slot on E: (512-byte sectors).
     unsigned long long SlotOffset(int n) const;
-    // "-i E.img@@offset" for mtools on floppy n.
-    std::string Mtools(int n) const;
+    // "-i E.img@@offset" for mtools on floppy n; on floppy n of another
+    // drive's image file laid out as E: is.
+    std::string Mtools(int n) const { return Mtools(image, n); }
+    std::string Mtools(const std::string& file, int n) const;
     // Floppy n's bytes cut out of E: into a file of its own; its path.
     std::string Extract(int n, const std::string& name);
     // The whole of E:, for comparing before and after.

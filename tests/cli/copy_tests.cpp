@@ -265,17 +265,11 @@ TEST_F(Cp, ReplacesLikeCpKeepsWithNAndTakesNewNames) {
 // and each file that came is the named drive's own.
 TEST_F(Cp, ACopyToThePcTakesFromOneDrive) {
     Prepare(2);
-    folder.add("F.img", 16ull << 20);
-    {
-        MyPartitionTable f;
-        ASSERT_TRUE(f.OpenDisk("F"));
-        ASSERT_TRUE(f.CreateTable(2, 1474560));
-        ASSERT_TRUE(f.FormatAll(true));
-    }
+    ASSERT_NO_FATAL_FAILURE(PrepareDrive("F.img", 2, 1474560, 16ull << 20));
     ASSERT_EQ(Mt("mcopy", 0, Q(PcFile("e/a.txt", "hello")) + " ::/"), 0);
     for (const char* name : {"a.txt", "c.txt"})
-        ASSERT_EQ(fixtures::mtools("mcopy -i " + Q(folder.file("F.img") + "@@" + std::to_string(SlotOffset(0))) + " " +
-                                   Q(PcFile(std::string("f/") + name, std::string("F's ") + name)) + " ::/"),
+        ASSERT_EQ(Mt("mcopy", folder.file("F.img"), 0,
+                     Q(PcFile(std::string("f/") + name, std::string("F's ") + name)) + " ::/"),
                   0);
     const std::string out = Pc("out/");
     std::filesystem::create_directories(out);

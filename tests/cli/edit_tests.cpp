@@ -2,7 +2,6 @@
 // a run that reads two drives; rm -r on a floppy whose folder holds itself
 // or leads into its root.
 #include "floppy_checks.h"
-#include "zonemap.h"
 
 using cli_test::quorin;
 
@@ -67,17 +66,9 @@ TEST_F(Edits, FindNamesEveryMatchByItsFullPath) {
     ASSERT_EQ(Mt("mcopy", 2, Q(Pc("README.TXT")) + " ::/"), 0);
     ASSERT_EQ(Mt("mcopy", 2, Q(PcFile("読んで readme.txt", "j")) + " ::/"), 0);
     // A second prepared drive and one without a table.
-    folder.add("F.img", 16ull << 20);
+    ASSERT_NO_FATAL_FAILURE(PrepareDrive("F.img", 2, 1474560, 16ull << 20));
     folder.add("G.img", 4ull << 20);
-    {
-        MyPartitionTable f;
-        ASSERT_TRUE(f.OpenDisk("F"));
-        ASSERT_TRUE(f.CreateTable(2, 1474560));
-        ASSERT_TRUE(f.FormatAll(true));
-    }
-    ASSERT_EQ(fixtures::mtools("mcopy -i " + Q(folder.file("F.img") + "@@" + std::to_string(SlotOffset(1))) + " " +
-                               Q(Pc("README.TXT")) + " ::/"),
-              0);
+    ASSERT_EQ(Mt("mcopy", folder.file("F.img"), 1, Q(Pc("README.TXT")) + " ::/"), 0);
     struct Case {
         const char* arguments;
         const char* out;

@@ -31,7 +31,12 @@ protected:
     // Runs an mtools command on floppy n, as fixtures::mtools does:
     // "COMMAND -i E.img@@offset REST". Its exit status.
     int Mt(const std::string& command, int n, const std::string& rest, std::string* out = nullptr) {
-        return fixtures::mtools(command + " " + Mtools(n) + " " + rest, out);
+        return Mt(command, image, n, rest, out);
+    }
+    // The same on floppy n of another drive's image file.
+    int Mt(const std::string& command, const std::string& file, int n, const std::string& rest,
+           std::string* out = nullptr) {
+        return fixtures::mtools(command + " " + Mtools(file, n) + " " + rest, out);
     }
     // Every entry of floppy n, however deep, as mtools names it ("/dir/",
     // "/dir/a.txt"), sorted.

@@ -158,13 +158,7 @@ TEST_F(Info, WhatCannotBeReadSaysWhy) {
     ASSERT_EQ(std::string(entry.begin(), entry.end()), "BADDIR     ");
     fixtures::write_bytes(image, root7 + 32 + 26, {0xA0, 0x0F});  // cluster 4000 of 2847
     fixtures::write_bytes(image, SlotOffset(5), std::vector<uint8_t>(512, 0));
-    folder.add("G.4096.img", 64ull << 20);
-    {
-        MyPartitionTable g;
-        ASSERT_TRUE(g.OpenDisk("G"));
-        ASSERT_TRUE(g.CreateTable(2, 1474560));
-        ASSERT_TRUE(g.FormatAll(true));
-    }
+    ASSERT_NO_FATAL_FAILURE(PrepareDrive("G.4096.img", 2, 1474560, 64ull << 20));
     const std::string no_fs = "the floppy holds no FAT file system that can be read\n";
     const std::string sectors =
         "the drive's sectors are 4096 bytes, and floppies can be read only on a drive of 512-byte sectors\n";

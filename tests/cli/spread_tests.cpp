@@ -19,7 +19,7 @@ protected:
     // Every entry of floppy n of the image file, as mtools names them.
     std::vector<std::string> TreeOf(const std::string& file, int n) {
         std::string out;
-        fixtures::mtools("mdir -b -/ -i " + Q(file + "@@" + std::to_string(SlotOffset(n))) + " ::/", &out);
+        Mt("mdir -b -/", file, n, "::/", &out);
         return out.find("not found") == std::string::npos ? std::vector<std::string>{out} : std::vector<std::string>{};
     }
 };
