@@ -41,6 +41,15 @@ Run quorin(const std::string& arguments) { return run_program(arguments, false);
 
 Run quorin_piped(const std::string& arguments) { return run_program(arguments, true); }
 
+Run on_terminal(const std::string& arguments, const std::optional<std::string>& answer) {
+    const std::string terminal = "script -qec " + quoted(std::string(QUORIN_PROGRAM) + " " + arguments) + " /dev/null";
+    Run run;
+    run.status = fixtures::run(answer ? "(sleep 0.5; printf '%s\\n' " + quoted(*answer) + ") | " + terminal
+                                      : terminal + " </dev/null",
+                               &run.out);
+    return run;
+}
+
 void Drive::Prepare(unsigned count, unsigned bytes_per_floppy, unsigned long long bytes) {
     floppy_bytes = bytes_per_floppy;
     image = folder.file("E.img");
@@ -62,6 +71,11 @@ unsigned long long Drive::SlotOffset(int n) const {
 
 std::string Drive::Mtools(const std::string& file, int n) const {
     return "-i " + quoted(file + "@@" + std::to_string(SlotOffset(n)));
+}
+
+std::string Drive::DdCommand(int n) const {
+    return "dd if=" + quoted(image) + " bs=512 skip=" + std::to_string(SlotOffset(n) / 512) +
+           " count=" + std::to_string(floppy_bytes / 512) + " status=none";
 }
 
 std::string Drive::Extract(int n, const std::string& name) {

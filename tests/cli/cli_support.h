@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <optional>
 #include <string>
 
 #include "drive_folder.h"
@@ -23,6 +24,10 @@ struct Run {
 Run quorin(const std::string& arguments);
 // The same with standard output a pipe, which another process reads.
 Run quorin_piped(const std::string& arguments);
+// Runs quorin ARGUMENTS on a terminal of its own (script(1)); out holds what
+// the terminal showed. An answer is typed once the program has started;
+// without one its input ends at once.
+Run on_terminal(const std::string& arguments, const std::optional<std::string>& answer = std::nullopt);
 
 // A file's whole content, a text's shell-quoted form.
 using fixtures::quoted;
@@ -45,6 +50,9 @@ protected:
     // drive's image file laid out as E: is.
     std::string Mtools(int n) const { return Mtools(image, n); }
     std::string Mtools(const std::string& file, int n) const;
+    // The dd command that cuts floppy n's slot out of E:, as a user would;
+    // the caller adds where the bytes go.
+    std::string DdCommand(int n) const;
     // Floppy n's bytes cut out of E: into a file of its own; its path.
     std::string Extract(int n, const std::string& name);
     // The whole of E:, for comparing before and after.

@@ -379,14 +379,8 @@ TEST_F(Cp, ShowsProgressOnATerminalOnly) {
     Prepare(2);
     for (int i = 0; i < 30; ++i) PcFile("many/file" + std::to_string(i) + ".txt", "x");
     // On a terminal of its own (script(1)), the bar counts the files.
-    auto on_terminal = [&](const std::string& arguments) {
-        std::string shown;
-        fixtures::run("script -qec " + Q(std::string(QUORIN_PROGRAM) + " " + arguments) + " /dev/null </dev/null",
-                      &shown);
-        return shown;
-    };
-    EXPECT_NE(on_terminal("cp -r " + Q(Pc("many")) + " E:/0").find("/30 files"), std::string::npos);
-    EXPECT_EQ(on_terminal("cp -r --quiet " + Q(Pc("many")) + " E:/1").find("files"), std::string::npos);
+    EXPECT_NE(cli_test::on_terminal("cp -r " + Q(Pc("many")) + " E:/0").out.find("/30 files"), std::string::npos);
+    EXPECT_EQ(cli_test::on_terminal("cp -r --quiet " + Q(Pc("many")) + " E:/1").out.find("files"), std::string::npos);
     const cli_test::Run run = quorin("cp -r -n " + Q(Pc("many")) + " E:/1");
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(run.err, "");

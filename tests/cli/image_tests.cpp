@@ -34,12 +34,7 @@ protected:
     std::string DdSlot(int n) {
         const std::string out = folder.file("dd.slot");
         std::string log;
-        EXPECT_EQ(fixtures::run("dd if=" + Q(image) + " of=" + Q(out) + " bs=512 skip=" +
-                                    std::to_string(SlotOffset(n) / 512) + " count=" + std::to_string(kFloppy / 512) +
-                                    " status=none",
-                                &log),
-                  0)
-            << log;
+        EXPECT_EQ(fixtures::run(DdCommand(n) + " of=" + Q(out), &log), 0) << log;
         return Slurp(out);
     }
     // E: as it should be: before, with image data at floppy n's slot.
