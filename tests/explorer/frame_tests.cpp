@@ -13,7 +13,6 @@
 #include <chrono>
 
 #include <wx/menu.h>
-#include <wx/stdpaths.h>
 #include <wx/splitter.h>
 #include <wx/toolbar.h>
 
@@ -527,8 +526,7 @@ TEST_F(ExplorerFixture, TheWindowIsLaidOutWithoutComplaintsOfTheToolkit) {
 TEST_F(ExplorerFixture, TheProgramSaysNothingOnTheConsoleUnderAWindowManager) {
     standard_drives();
     WindowManager window_manager;
-    std::string program = u8(wxStandardPaths::Get().GetExecutablePath());
-    program = program.substr(0, program.rfind('/')) + "/Quorin_explorer";
+    const std::string program = EXPLORER_PROGRAM;
     const std::string console = folder.file("console.txt");
     // Closed with Alt+F4 once its window is on the screen (the window
     // manager's close); its console is read once it has ended.
