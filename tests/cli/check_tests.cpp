@@ -17,11 +17,6 @@ using nlohmann::json;
 
 namespace {
 
-std::string drive_bytes(const PreparedDrive& drive) {
-    auto bytes = fixtures::read_bytes(drive.image(), 0, 64ull << 20);
-    return std::string(bytes.begin(), bytes.end());
-}
-
 std::vector<Finding> findings(const json& problems) {
     std::vector<Finding> out;
     for (const json& p : problems) out.push_back({p["where"], p["kind"]});
@@ -50,7 +45,7 @@ TEST(Check, FindsEveryDamageAndNamesIt) {
         cases[i].make(drive, n);
         for (const Finding& f : floppy_cases::numbered(cases[i].table, n)) table_expected.push_back(f);
     }
-    const std::string before = drive_bytes(drive);
+    const std::string before = cli_test::slurp(drive.image());
 
     const cli_test::Run run = quorin("check E: --json");
     EXPECT_EQ(1, run.status);
@@ -74,7 +69,7 @@ TEST(Check, FindsEveryDamageAndNamesIt) {
         if (cases[i].floppy.empty()) continue;  // fsck.fat has no say on the table
         EXPECT_TRUE(floppy_cases::fsck_finds_damage(drive, n)) << cases[i].name << ": fsck.fat -n sees it too";
     }
-    EXPECT_TRUE(before == drive_bytes(drive)) << "the check wrote to the drive";
+    EXPECT_TRUE(before == cli_test::slurp(drive.image())) << "the check wrote to the drive";
 
     // The same as a person reads it: a line a floppy, each problem on an
     // indented line below it. These words name the field or file.
@@ -104,7 +99,7 @@ TEST(Check, FindsEveryDamageAndNamesIt) {
     said("  /14/caf%90.txt: size 100,000 bytes but its chain holds 512 bytes (1 cluster)");
     said("  /14/写真/夏の海.jpg: size 100,000 bytes but its chain holds 1,024 bytes (2 clusters)");
     said("16 FLOPPY16 ok");  // floppy 16 reads floppy 15's slot
-    EXPECT_TRUE(before == drive_bytes(drive)) << "the check wrote to the drive";
+    EXPECT_TRUE(before == cli_test::slurp(drive.image())) << "the check wrote to the drive";
 }
 
 TEST(Check, SoundFloppiesAreSoundInEverySize) {
@@ -122,7 +117,7 @@ TEST(Check, SoundFloppiesAreSoundInEverySize) {
             ASSERT_TRUE(pt.FormatPartition(2, true, "FLOPPY03"));
             pt.CloseDisk();
         }
-        const std::string before = drive_bytes(drive);
+        const std::string before = cli_test::slurp(drive.image());
         const cli_test::Run run = quorin("check E:");
         EXPECT_EQ(0, run.status) << run.err;
         EXPECT_EQ("table ok\n0 FLOPPY01 ok\n1 FLOPPY02 ok\n2 FLOPPY03 ok\n", run.out);
@@ -134,7 +129,7 @@ TEST(Check, SoundFloppiesAreSoundInEverySize) {
         EXPECT_EQ(4 + 1, report["floppies"][1]["folders"]) << "four folders and the root";
         EXPECT_EQ(5, report["floppies"][1]["files"]);
         EXPECT_EQ(report["floppies"][2]["clusters"], report["floppies"][2]["free_clusters"]);
-        EXPECT_TRUE(before == drive_bytes(drive)) << "the check wrote to the drive";
+        EXPECT_TRUE(before == cli_test::slurp(drive.image())) << "the check wrote to the drive";
     }
 }
 

@@ -3,24 +3,10 @@
 #include <unistd.h>
 
 #include <fstream>
-#include <sstream>
 
 #include "zonemap.h"
 
 namespace cli_test {
-
-std::string slurp(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-std::string quoted(const std::string& text) {
-    std::string out = "'";
-    for (char c : text) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return out + "'";
-}
 
 namespace {
 
@@ -55,12 +41,26 @@ Run quorin(const std::string& arguments) { return run_program(arguments, false);
 
 Run quorin_piped(const std::string& arguments) { return run_program(arguments, true); }
 
+Run on_terminal(const std::string& arguments, const std::optional<std::string>& answer) {
+    const std::string terminal = "script -qec " + quoted(std::string(QUORIN_PROGRAM) + " " + arguments) + " /dev/null";
+    Run run;
+    run.status = fixtures::run(answer ? "(sleep 0.5; printf '%s\\n' " + quoted(*answer) + ") | " + terminal
+                                      : terminal + " </dev/null",
+                               &run.out);
+    return run;
+}
+
 void Drive::Prepare(unsigned count, unsigned bytes_per_floppy, unsigned long long bytes) {
     floppy_bytes = bytes_per_floppy;
-    image = folder.add("E.img", bytes);
+    image = folder.file("E.img");
+    PrepareDrive("E.img", count, bytes_per_floppy, bytes);
+}
+
+void Drive::PrepareDrive(const std::string& name, unsigned count, unsigned bytes_per_floppy, unsigned long long bytes) {
+    folder.add(name, bytes);
     MyPartitionTable drive;
-    ASSERT_TRUE(drive.OpenDisk("E"));
-    ASSERT_TRUE(drive.CreateTable(count, floppy_bytes));
+    ASSERT_TRUE(drive.OpenDisk(name.substr(0, 1)));
+    ASSERT_TRUE(drive.CreateTable(count, bytes_per_floppy));
     ASSERT_TRUE(drive.FormatAll(true));
     drive.CloseDisk();
 }
@@ -69,7 +69,14 @@ unsigned long long Drive::SlotOffset(int n) const {
     return 512ull * n * (floppy_bytes == 737280 ? 2048 : 3072);
 }
 
-std::string Drive::Mtools(int n) const { return "-i " + quoted(image + "@@" + std::to_string(SlotOffset(n))); }
+std::string Drive::Mtools(const std::string& file, int n) const {
+    return "-i " + quoted(file + "@@" + std::to_string(SlotOffset(n)));
+}
+
+std::string Drive::DdCommand(int n) const {
+    return "dd if=" + quoted(image) + " bs=512 skip=" + std::to_string(SlotOffset(n) / 512) +
+           " count=" + std::to_string(floppy_bytes / 512) + " status=none";
+}
 
 std::string Drive::Extract(int n, const std::string& name) {
     const std::string path = folder.file(name);

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <optional>
 #include <string>
 
 #include "drive_folder.h"
@@ -23,22 +24,35 @@ struct Run {
 Run quorin(const std::string& arguments);
 // The same with standard output a pipe, which another process reads.
 Run quorin_piped(const std::string& arguments);
+// Runs quorin ARGUMENTS on a terminal of its own (script(1)); out holds what
+// the terminal showed. An answer is typed once the program has started;
+// without one its input ends at once.
+Run on_terminal(const std::string& arguments, const std::optional<std::string>& answer = std::nullopt);
 
-// The whole content of a file ("" when it does not open).
-std::string slurp(const std::string& path);
-
-// The shell-quoted form of a text.
-std::string quoted(const std::string& text);
+// A file's whole content, a text's shell-quoted form.
+using fixtures::quoted;
+using fixtures::slurp;
 
 // A drive folder with drive E: of the given size, laid out with count
 // floppies of floppy_bytes and every floppy formatted by the program itself.
 class Drive : public ::testing::Test {
 protected:
+    // The same, under the short names the tests write them by.
+    static std::string Q(const std::string& text) { return quoted(text); }
+    static std::string Slurp(const std::string& path) { return slurp(path); }
     void Prepare(unsigned count = 8, unsigned floppy_bytes = 1474560, unsigned long long bytes = 64ull << 20);
+    // Another drive of the folder, by its image file's name ("F.img",
+    // "G.4096.img"), laid out and formatted as Prepare lays out E:.
+    void PrepareDrive(const std::string& name, unsigned count, unsigned floppy_bytes, unsigned long long bytes);
     // Byte offset of floppy n's slot on E: (512-byte sectors).
     unsigned long long SlotOffset(int n) const;
-    // "-i E.img@@offset" for mtools on floppy n.
-    std::string Mtools(int n) const;
+    // "-i E.img@@offset" for mtools on floppy n; on floppy n of another
+    // drive's image file laid out as E: is.
+    std::string Mtools(int n) const { return Mtools(image, n); }
+    std::string Mtools(const std::string& file, int n) const;
+    // The dd command that cuts floppy n's slot out of E:, as a user would;
+    // the caller adds where the bytes go.
+    std::string DdCommand(int n) const;
     // Floppy n's bytes cut out of E: into a file of its own; its path.
     std::string Extract(int n, const std::string& name);
     // The whole of E:, for comparing before and after.

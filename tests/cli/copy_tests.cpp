@@ -18,7 +18,6 @@ using Tree = std::vector<std::string>;
 
 class Cp : public cli_test::ShellTest {
 protected:
-    std::string Q(const std::string& text) { return cli_test::quoted(text); }
     std::string Pattern(size_t bytes, uint32_t seed) {
         const std::vector<uint8_t> p = fixtures::pattern(bytes, seed);
         return std::string(p.begin(), p.end());
@@ -88,20 +87,14 @@ TEST_F(Cp, AHostileFloppyWritesNothingOutsideTheDestination) {
         ASSERT_EQ(Mt("mcopy", 1, Q(PcFile(name, name)) + " ::/TOP/"), 0);
     // 1.44M layout: root folder at sector 19, cluster 2 at sector 33.
     const uint64_t base = SlotOffset(1);
-    auto entry_at = [](const std::vector<uint8_t>& folder, const std::string& name) {
-        for (size_t at = 0; at + 32 <= folder.size(); at += 32)
-            if (std::string(folder.begin() + static_cast<long>(at), folder.begin() + static_cast<long>(at) + 11) == name)
-                return at;
-        return std::string::npos;
-    };
     const std::vector<uint8_t> root = fixtures::read_bytes(image, base + 19 * 512, 512);
-    const size_t top = entry_at(root, "TOP        ");
+    const size_t top = fixtures::entry_offset(root, "TOP        ");
     ASSERT_NE(top, std::string::npos);
-    const uint16_t top_cluster = static_cast<uint16_t>(root[top + 26] | root[top + 27] << 8);
+    const uint16_t top_cluster = fixtures::first_cluster(root, top);
     const uint64_t top_folder = base + (33 + top_cluster - 2) * 512ull;
     const std::vector<uint8_t> inside = fixtures::read_bytes(image, top_folder, 1024);
-    const size_t loop = entry_at(inside, "LOOP       "), dots = entry_at(inside, "DOTS    TXT"),
-                 axb = entry_at(inside, "AXB     TXT");
+    const size_t loop = fixtures::entry_offset(inside, "LOOP       "),
+                 dots = fixtures::entry_offset(inside, "DOTS    TXT"), axb = fixtures::entry_offset(inside, "AXB     TXT");
     ASSERT_NE(loop, std::string::npos);
     ASSERT_NE(dots, std::string::npos);
     ASSERT_NE(axb, std::string::npos);
@@ -308,17 +301,11 @@ TEST_F(Cp, AFileInAFoldersPlaceIsNamed) {
 // and each file that came is the named drive's own.
 TEST_F(Cp, ACopyToThePcTakesFromOneDrive) {
     Prepare(2);
-    folder.add("F.img", 16ull << 20);
-    {
-        MyPartitionTable f;
-        ASSERT_TRUE(f.OpenDisk("F"));
-        ASSERT_TRUE(f.CreateTable(2, 1474560));
-        ASSERT_TRUE(f.FormatAll(true));
-    }
+    ASSERT_NO_FATAL_FAILURE(PrepareDrive("F.img", 2, 1474560, 16ull << 20));
     ASSERT_EQ(Mt("mcopy", 0, Q(PcFile("e/a.txt", "hello")) + " ::/"), 0);
     for (const char* name : {"a.txt", "c.txt"})
-        ASSERT_EQ(fixtures::mtools("mcopy -i " + Q(folder.file("F.img") + "@@" + std::to_string(SlotOffset(0))) + " " +
-                                   Q(PcFile(std::string("f/") + name, std::string("F's ") + name)) + " ::/"),
+        ASSERT_EQ(Mt("mcopy", folder.file("F.img"), 0,
+                     Q(PcFile(std::string("f/") + name, std::string("F's ") + name)) + " ::/"),
                   0);
     const std::string out = Pc("out/");
     std::filesystem::create_directories(out);
@@ -428,14 +415,8 @@ TEST_F(Cp, ShowsProgressOnATerminalOnly) {
     Prepare(2);
     for (int i = 0; i < 30; ++i) PcFile("many/file" + std::to_string(i) + ".txt", "x");
     // On a terminal of its own (script(1)), the bar counts the files.
-    auto on_terminal = [&](const std::string& arguments) {
-        std::string shown;
-        fixtures::run("script -qec " + Q(std::string(QUORIN_PROGRAM) + " " + arguments) + " /dev/null </dev/null",
-                      &shown);
-        return shown;
-    };
-    EXPECT_NE(on_terminal("cp -r " + Q(Pc("many")) + " E:/0").find("/30 files"), std::string::npos);
-    EXPECT_EQ(on_terminal("cp -r --quiet " + Q(Pc("many")) + " E:/1").find("files"), std::string::npos);
+    EXPECT_NE(cli_test::on_terminal("cp -r " + Q(Pc("many")) + " E:/0").out.find("/30 files"), std::string::npos);
+    EXPECT_EQ(cli_test::on_terminal("cp -r --quiet " + Q(Pc("many")) + " E:/1").out.find("files"), std::string::npos);
     const cli_test::Run run = quorin("cp -r -n " + Q(Pc("many")) + " E:/1");
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(run.err, "");

@@ -17,21 +17,6 @@ protected:
         image = folder.add("E.img", bytes);
         floppy_bytes = floppy;
     }
-    // Runs quorin ARGUMENTS on a terminal of its own (script(1)), typing
-    // answer once it has started; what the terminal showed.
-    cli_test::Run OnTerminal(const std::string& arguments, const std::string& answer) {
-        const std::string command = std::string(QUORIN_PROGRAM) + " " + arguments;
-        cli_test::Run run;
-        run.status = fixtures::run("(sleep 0.5; printf '%s\\n' " + cli_test::quoted(answer) + ") | script -qec " +
-                                       cli_test::quoted(command) + " /dev/null",
-                                   &run.out);
-        return run;
-    }
-    // The volume serial of floppy n's boot sector.
-    uint32_t Serial(int n) {
-        const std::vector<uint8_t> b = fixtures::read_bytes(image, SlotOffset(n) + 39, 4);
-        return b[0] | b[1] << 8 | b[2] << 16 | static_cast<uint32_t>(b[3]) << 24;
-    }
 };
 
 TEST_F(DriveJobs, FormatLaysOutFloppiesThatFsckAndMtoolsAccept) {
@@ -66,7 +51,7 @@ TEST_F(DriveJobs, FormatLaysOutFloppiesThatFsckAndMtoolsAccept) {
             EXPECT_NE(out.find(label), std::string::npos) << out;
             EXPECT_EQ(listed[n]["label"], label);
             EXPECT_EQ(listed[n]["free"], listed[0]["free"]);
-            serials.insert(Serial(n));
+            serials.insert(fixtures::volume_serial(image, SlotOffset(n)));
         }
         EXPECT_EQ(serials.size(), c.read.size()) << "each floppy draws a serial of its own";
     }
@@ -83,12 +68,12 @@ TEST_F(DriveJobs, FormatAsksOnATerminalAndRefusesWithoutOne) {
     EXPECT_EQ(DriveBytes(), blank);
 
     const std::string question = "Format E: (64 MiB, 10 floppies of 1.44M)? All data on the drive is lost. [y/N]";
-    run = OnTerminal("format E: --type 1.44M --count 10", "n");
+    run = cli_test::on_terminal("format E: --type 1.44M --count 10", "n");
     EXPECT_EQ(run.status, 1) << run.out;
     EXPECT_NE(run.out.find(question), std::string::npos) << run.out;
     EXPECT_EQ(DriveBytes(), blank);
 
-    run = OnTerminal("format E: --type 1.44M --count 10", "y");
+    run = cli_test::on_terminal("format E: --type 1.44M --count 10", "y");
     EXPECT_EQ(run.status, 0) << run.out;
     EXPECT_EQ(json::parse(quorin("floppies E: --json").out)["floppies"].size(), 10u);
 }
@@ -130,9 +115,7 @@ TEST_F(DriveJobs, ActivateSwapsTheFloppyIntoSlotZero) {
     const std::string slot3 = Extract(3, "slot3-before");
     // dd of a slot compared with cmp, as a user would check it.
     auto same_slot = [&](int n, const std::string& copy) {
-        const std::string dd = "dd if=" + cli_test::quoted(image) + " bs=512 skip=" + std::to_string(SlotOffset(n) / 512) +
-                               " count=" + std::to_string(floppy_bytes / 512) + " status=none";
-        return fixtures::run(dd + " | cmp -s - " + cli_test::quoted(copy)) == 0;
+        return fixtures::run(DdCommand(n) + " | cmp -s - " + cli_test::quoted(copy)) == 0;
     };
 
     cli_test::Run run = quorin("activate E: 3");

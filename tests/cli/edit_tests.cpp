@@ -2,7 +2,6 @@
 // a run that reads two drives; rm -r on a floppy whose folder holds itself
 // or leads into its root.
 #include "floppy_checks.h"
-#include "zonemap.h"
 
 using cli_test::quorin;
 
@@ -10,10 +9,7 @@ namespace {
 
 using Tree = std::vector<std::string>;
 
-class Edits : public cli_test::ShellTest {
-protected:
-    std::string Q(const std::string& text) { return cli_test::quoted(text); }
-};
+using Edits = cli_test::ShellTest;
 
 TEST_F(Edits, MkdirRmAndMvDoWhatTheirShellNamesakesDo) {
     Prepare(2);
@@ -70,18 +66,9 @@ TEST_F(Edits, FindNamesEveryMatchByItsFullPath) {
     ASSERT_EQ(Mt("mcopy", 2, Q(Pc("README.TXT")) + " ::/"), 0);
     ASSERT_EQ(Mt("mcopy", 2, Q(PcFile("読んで readme.txt", "j")) + " ::/"), 0);
     // A second prepared drive and one without a table.
-    folder.add("F.img", 16ull << 20);
+    ASSERT_NO_FATAL_FAILURE(PrepareDrive("F.img", 2, 1474560, 16ull << 20));
     folder.add("G.img", 4ull << 20);
-    {
-        MyPartitionTable f;
-        ASSERT_TRUE(f.OpenDisk("F"));
-        ASSERT_TRUE(f.CreateTable(2, 1474560));
-        ASSERT_TRUE(f.FormatAll(true));
-    }
-    ASSERT_EQ(fixtures::run("LC_ALL=C.UTF-8 MTOOLS_SKIP_CHECK=1 mcopy -i " + Q(folder.file("F.img") + "@@" +
-                                                                               std::to_string(SlotOffset(1))) +
-                            " " + Q(Pc("README.TXT")) + " ::/"),
-              0);
+    ASSERT_EQ(Mt("mcopy", folder.file("F.img"), 1, Q(Pc("README.TXT")) + " ::/"), 0);
     struct Case {
         const char* arguments;
         const char* out;
@@ -124,7 +111,7 @@ TEST_F(Edits, RemovingAFolderThatHoldsItselfEnds) {
     const uint64_t base = SlotOffset(1);
     const std::vector<uint8_t> root = fixtures::read_bytes(image, base + 19 * 512, 512);
     ASSERT_EQ(std::string(root.begin() + 32, root.begin() + 43), "A          ");
-    const uint16_t a = static_cast<uint16_t>(root[32 + 26] | root[32 + 27] << 8);
+    const uint16_t a = fixtures::first_cluster(root, 32);
     const uint64_t a_folder = base + (33 + a - 2) * 512ull;
     const std::vector<uint8_t> inside = fixtures::read_bytes(image, a_folder, 512);
     ASSERT_EQ(std::string(inside.begin() + 64, inside.begin() + 75), "B          ");
@@ -152,7 +139,7 @@ TEST_F(Edits, RemovingAFolderThatLeadsIntoTheRootLeavesTheRootAlone) {
     const uint64_t base = SlotOffset(1);
     const std::vector<uint8_t> root = fixtures::read_bytes(image, base + 19 * 512, 512);
     ASSERT_EQ(std::string(root.begin() + 64, root.begin() + 75), "D          ");
-    const uint16_t d = static_cast<uint16_t>(root[64 + 26] | root[64 + 27] << 8);
+    const uint16_t d = fixtures::first_cluster(root, 64);
     const uint64_t d_folder = base + (33 + d - 2) * 512ull;
     const std::vector<uint8_t> inside = fixtures::read_bytes(image, d_folder, 512);
     ASSERT_EQ(std::string(inside.begin() + 64, inside.begin() + 75), "Z          ");

@@ -1,8 +1,6 @@
 #include "floppy_cases.h"
 
 #include <algorithm>
-#include <cstring>
-#include <sstream>
 
 #include "platform.h"
 
@@ -15,8 +13,6 @@ constexpr uint64_t kFat1 = 1, kFat2 = 10, kRoot = 19, kData = 33;
 
 uint64_t base(const PreparedDrive& d, int n) { return uint64_t(d.start_sector(n)) * 512; }
 
-uint16_t le16(const std::vector<uint8_t>& b, size_t at) { return static_cast<uint16_t>(b[at] | b[at + 1] << 8); }
-
 std::vector<uint8_t> le(uint32_t v, int bytes) {
     std::vector<uint8_t> out;
     for (int i = 0; i < bytes; ++i) out.push_back(static_cast<uint8_t>(v >> (8 * i)));
@@ -26,10 +22,9 @@ std::vector<uint8_t> le(uint32_t v, int bytes) {
 // The byte offset in the image of the entry with the 11-byte short name in
 // the folder at byte offset dir (entries bytes long).
 uint64_t entry_at(const PreparedDrive& d, uint64_t dir, size_t bytes, const char* name11) {
-    auto entries = fixtures::read_bytes(d.image(), dir, bytes);
-    for (size_t at = 0; at + 32 <= entries.size(); at += 32)
-        if (std::memcmp(name11, entries.data() + at, 11) == 0) return dir + at;
-    throw std::runtime_error(std::string("no entry ") + name11);
+    const size_t at = fixtures::entry_offset(fixtures::read_bytes(d.image(), dir, bytes), name11);
+    if (at == std::string::npos) throw std::runtime_error(std::string("no entry ") + name11);
+    return dir + at;
 }
 
 uint64_t root_entry(const PreparedDrive& d, int n, const char* name11) {
@@ -37,7 +32,7 @@ uint64_t root_entry(const PreparedDrive& d, int n, const char* name11) {
 }
 
 uint16_t first_cluster(const PreparedDrive& d, uint64_t entry) {
-    return le16(fixtures::read_bytes(d.image(), entry, 32), 26);
+    return fixtures::first_cluster(fixtures::read_bytes(d.image(), entry, 32), 0);
 }
 
 uint64_t cluster_at(const PreparedDrive& d, int n, uint32_t c) { return base(d, n) + (kData + c - 2) * 512; }
@@ -236,20 +231,9 @@ void fill_with_mtools(PreparedDrive& d, int n) {
     put_file(d, n, "Müller.doc", 1024);
     put_file(d, n, "EMPTY.TXT", 0);
     // The last file takes every cluster left.
-    std::string dir = d.mtools("mdir", n, "::/");
-    std::istringstream lines(dir);
-    std::string line;
-    uint64_t free_bytes = 0;
-    while (std::getline(lines, line)) {
-        size_t at = line.find(" bytes free");
-        if (at == std::string::npos) continue;
-        std::string digits;
-        for (char c : line.substr(0, at))
-            if (c >= '0' && c <= '9') digits += c;
-        free_bytes = std::stoull(digits);
-    }
-    if (free_bytes == 0) throw std::runtime_error("mdir says no bytes free");
-    put_file(d, n, "the rest.bin", free_bytes);
+    const std::optional<uint64_t> free_bytes = fixtures::mdir_free_bytes(d.mtools("mdir", n, "::/"));
+    if (!free_bytes || *free_bytes == 0) throw std::runtime_error("mdir says no bytes free");
+    put_file(d, n, "the rest.bin", *free_bytes);
 }
 
 void fill_with_fatfs(PreparedDrive& d, int n) {

@@ -28,13 +28,15 @@ protected:
         std::ofstream(path, std::ios::binary) << content;
         return path;
     }
-    static std::string Slurp(const std::string& path) { return cli_test::slurp(path); }
-    // Runs an mtools command on floppy n, in a UTF-8 locale (mtools converts
-    // names through it): "COMMAND -i E.img@@offset REST". Its exit status.
+    // Runs an mtools command on floppy n, as fixtures::mtools does:
+    // "COMMAND -i E.img@@offset REST". Its exit status.
     int Mt(const std::string& command, int n, const std::string& rest, std::string* out = nullptr) {
-        return fixtures::run("LC_ALL=C.UTF-8 MTOOLS_SKIP_CHECK=1 MTOOLSRC=/dev/null " + command + " " + Mtools(n) +
-                                 " " + rest,
-                             out);
+        return Mt(command, image, n, rest, out);
+    }
+    // The same on floppy n of another drive's image file.
+    int Mt(const std::string& command, const std::string& file, int n, const std::string& rest,
+           std::string* out = nullptr) {
+        return fixtures::mtools(command + " " + Mtools(file, n) + " " + rest, out);
     }
     // Every entry of floppy n, however deep, as mtools names it ("/dir/",
     // "/dir/a.txt"), sorted.
@@ -56,7 +58,7 @@ protected:
         const std::string copy = folder.file("mtools-out");
         std::filesystem::remove(copy);
         std::string out;
-        EXPECT_EQ(Mt("mcopy -n", n, cli_test::quoted("::" + path) + " " + cli_test::quoted(copy), &out), 0) << path << ": " << out;
+        EXPECT_EQ(Mt("mcopy -n", n, Q("::" + path) + " " + Q(copy), &out), 0) << path << ": " << out;
         return Slurp(copy);
     }
     // fsck.fat -n on a copy of floppy n's slot: true when it finds nothing
@@ -64,19 +66,9 @@ protected:
     // in the root folder, the boot sector's label field is empty); out holds
     // all it said.
     bool Fsck(int n, std::string* out) {
-        const std::string copy = Extract(n, "fsck-" + std::to_string(n) + ".img");
-        fixtures::run("fsck.fat -n " + cli_test::quoted(copy), out);
-        std::istringstream in(*out);
-        for (std::string line; std::getline(in, line);) {
-            const bool note = line.rfind("Volume label '", 0) == 0 &&
-                              line.find("' stored in root directory and label '' stored in boot sector and different.") !=
-                                  std::string::npos;
-            if (note || line.empty() || line.rfind("fsck.fat ", 0) == 0 || line == "Leaving filesystem unchanged." ||
-                line == "  Auto-copying volume label from root directory to boot sector." || line.rfind(copy + ":", 0) == 0)
-                continue;
-            return false;
-        }
-        return true;
+        const fixtures::FsckReport report = fixtures::fsck(Extract(n, "fsck-" + std::to_string(n) + ".img"));
+        *out = report.said;
+        return report.findings.empty();
     }
 };
 

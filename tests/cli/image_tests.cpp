@@ -13,8 +13,6 @@
 
 #include <chrono>
 #include <cstring>
-#include <fstream>
-#include <sstream>
 
 #include "cli_support.h"
 
@@ -24,8 +22,6 @@ namespace {
 
 constexpr size_t kFloppy = 1474560;  // a 1.44M floppy
 
-std::string sh_quoted(const std::string& text) { return cli_test::quoted(text); }
-
 class Image : public cli_test::Drive {
 protected:
     // A PC file in the drive folder holding a pattern; its path.
@@ -34,17 +30,11 @@ protected:
         fixtures::write_bytes(path, 0, fixtures::pattern(bytes, seed));
         return path;
     }
-    static std::string Slurp(const std::string& path) { return cli_test::slurp(path); }
     // Floppy n's bytes as dd cuts them out of E:.
     std::string DdSlot(int n) {
         const std::string out = folder.file("dd.slot");
         std::string log;
-        EXPECT_EQ(fixtures::run("dd if=" + sh_quoted(image) + " of=" + sh_quoted(out) + " bs=512 skip=" +
-                                    std::to_string(SlotOffset(n) / 512) + " count=" + std::to_string(kFloppy / 512) +
-                                    " status=none",
-                                &log),
-                  0)
-            << log;
+        EXPECT_EQ(fixtures::run(DdCommand(n) + " of=" + Q(out), &log), 0) << log;
         return Slurp(out);
     }
     // E: as it should be: before, with image data at floppy n's slot.
@@ -57,7 +47,7 @@ TEST_F(Image, PutThenGetGivesTheSameBytesAsDd) {
     Prepare(8, kFloppy, 16 << 20);
     const std::string a = PcFile("a.img", kFloppy, 1), b = PcFile("b.img", kFloppy, 2), c = PcFile("c.img", kFloppy, 3);
     std::string expected = DriveBytes();
-    cli_test::Run run = quorin("image put --yes " + sh_quoted(a) + " " + sh_quoted(b) + " " + sh_quoted(c) + " E:2");
+    cli_test::Run run = quorin("image put --yes " + Q(a) + " " + Q(b) + " " + Q(c) + " E:2");
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.err, "");
     expected = WithFloppy(WithFloppy(WithFloppy(expected, 2, Slurp(a)), 3, Slurp(b)), 4, Slurp(c));
@@ -67,7 +57,7 @@ TEST_F(Image, PutThenGetGivesTheSameBytesAsDd) {
     const std::string out = PcFile("out.img", 1000, 4);
     for (const char* floppy : {"E:/3", "e:3"}) {
         SCOPED_TRACE(floppy);
-        run = quorin(std::string("image get ") + floppy + " " + sh_quoted(out));
+        run = quorin(std::string("image get ") + floppy + " " + Q(out));
         ASSERT_EQ(run.status, 0) << run.err;
         EXPECT_TRUE(Slurp(out) == Slurp(b));
         EXPECT_TRUE(Slurp(out) == DdSlot(3));
@@ -76,13 +66,13 @@ TEST_F(Image, PutThenGetGivesTheSameBytesAsDd) {
     // A floppy the program formatted comes out as a volume that mtools reads
     // on its own, and reads again once put into another floppy.
     const std::string formatted = folder.file("floppy0.img");
-    ASSERT_EQ(quorin("image get E:0 " + sh_quoted(formatted)).status, 0);
+    ASSERT_EQ(quorin("image get E:0 " + Q(formatted)).status, 0);
     EXPECT_TRUE(Slurp(formatted) == DdSlot(0));
     std::string log;
-    EXPECT_EQ(fixtures::run("mdir -i " + sh_quoted(formatted) + " ::/", &log), 0) << log;
+    EXPECT_EQ(fixtures::mtools("mdir -i " + Q(formatted) + " ::/", &log), 0) << log;
     EXPECT_NE(log.find("Volume in drive : is FLOPPY01"), std::string::npos) << log;
-    ASSERT_EQ(quorin("image put --yes " + sh_quoted(formatted) + " E:7").status, 0);
-    EXPECT_EQ(fixtures::run("mdir " + Mtools(7) + " ::/", &log), 0) << log;
+    ASSERT_EQ(quorin("image put --yes " + Q(formatted) + " E:7").status, 0);
+    EXPECT_EQ(fixtures::mtools("mdir " + Mtools(7) + " ::/", &log), 0) << log;
     EXPECT_NE(log.find("Volume in drive : is FLOPPY01"), std::string::npos) << log;
 }
 
@@ -137,7 +127,7 @@ TEST_F(Image, RefusedPutsAndGetsWriteNothing) {
     }
     // One partial sector over the floppy's size is no sector more: written.
     const std::string tail = PcFile("tail.img", kFloppy + 100, 9);
-    const cli_test::Run run = quorin("image put --yes " + sh_quoted(tail) + " E:1");
+    const cli_test::Run run = quorin("image put --yes " + Q(tail) + " E:1");
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_TRUE(DriveBytes() == WithFloppy(before, 1, Slurp(folder.file("tail.img")).substr(0, kFloppy)));
 }
@@ -162,14 +152,14 @@ TEST_F(Image, AGetWritesThroughALinkAndIntoAPipe) {
         SCOPED_TRACE(link.name);
         const std::string path = folder.file(link.name);
         ASSERT_EQ(symlink(link.to, path.c_str()), 0);
-        const cli_test::Run run = quorin("image get E:1 " + sh_quoted(path));
+        const cli_test::Run run = quorin("image get E:1 " + Q(path));
         EXPECT_EQ(run.status, 0) << run.err;
         struct stat st;
         EXPECT_TRUE(lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) << "the link stays";
         EXPECT_TRUE(Slurp(folder.file(link.written)) == slot);
     }
     ASSERT_EQ(symlink("/proc/self/fd/1", folder.file("stdout").c_str()), 0);
-    const cli_test::Run run = cli_test::quorin_piped("image get E:1 " + sh_quoted(folder.file("stdout")));
+    const cli_test::Run run = cli_test::quorin_piped("image get E:1 " + Q(folder.file("stdout")));
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_TRUE(run.out == slot) << run.out.size() << " bytes came";
     struct stat st;
@@ -180,31 +170,31 @@ TEST_F(Image, FloppyDriveRoundTrip) {
     const std::string drive = PcFile("A.img", kFloppy, 10);
     const std::string original = Slurp(drive);
     const std::string copy = folder.file("copy.img");
-    cli_test::Run run = quorin("image get A: " + sh_quoted(copy));
+    cli_test::Run run = quorin("image get A: " + Q(copy));
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_TRUE(Slurp(copy) == original);
 
     const std::string other = PcFile("other.img", kFloppy, 11);
-    run = quorin("image put --yes " + sh_quoted(other) + " A:");
+    run = quorin("image put --yes " + Q(other) + " A:");
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_TRUE(Slurp(drive) == Slurp(other));
 
     // Wrong sizes, and a second image, are refused with the floppy as it was.
     const std::string small = PcFile("small.img", 737280, 12);
-    run = quorin("image put --yes " + sh_quoted(small) + " A:");
+    run = quorin("image put --yes " + Q(small) + " A:");
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.err, "quorin: " + small +
                            ": the image holds 737280 bytes (720 KB), A: holds 1474560 bytes (1.406 MB)\n"
                            "quorin: A: nothing was written\n");
-    EXPECT_EQ(quorin("image put --yes " + sh_quoted(small) + " " + sh_quoted(small) + " A:").status, 2);
+    EXPECT_EQ(quorin("image put --yes " + Q(small) + " " + Q(small) + " A:").status, 2);
     EXPECT_TRUE(Slurp(drive) == Slurp(other));
 
     // Another program's hold on the drive: a reader shares it, a writer waits.
     const int holder = open(drive.c_str(), O_RDONLY);
     ASSERT_GE(holder, 0);
     ASSERT_EQ(flock(holder, LOCK_SH), 0);
-    EXPECT_EQ(quorin("image get A: " + sh_quoted(copy)).status, 0);
-    run = quorin("image put --yes " + sh_quoted(copy) + " A:");
+    EXPECT_EQ(quorin("image get A: " + Q(copy)).status, 0);
+    run = quorin("image put --yes " + Q(copy) + " A:");
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.err, "quorin: A: is in use by another program\n");
     close(holder);

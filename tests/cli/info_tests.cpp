@@ -5,12 +5,10 @@
 #include <unistd.h>
 
 #include <chrono>
-#include <fstream>
-#include <iterator>
 #include <sstream>
 #include <thread>
 
-#include "cli_support.h"
+#include "floppy_checks.h"
 #include "zonemap.h"
 
 using cli_test::quorin;
@@ -19,21 +17,7 @@ using nlohmann::json;
 
 namespace {
 
-class Info : public cli_test::Drive {
-protected:
-    // A PC file of the given content in the drive folder's scratch space.
-    std::string PcFile(const std::string& name, const std::string& content) {
-        const std::string path = folder.file(name);
-        std::ofstream(path, std::ios::binary) << content;
-        return path;
-    }
-    // Runs an mtools command on floppy n, in a UTF-8 locale (mtools converts
-    // names through it).
-    void Mtools(const std::string& command, int n, const std::string& rest) {
-        std::string out;
-        ASSERT_EQ(fixtures::run("LC_ALL=C.UTF-8 " + command + " " + Drive::Mtools(n) + " " + rest, &out), 0) << out;
-    }
-};
+using Info = cli_test::ShellTest;
 
 TEST_F(Info, DrivesListsEveryDriveWithItsFacts) {
     Prepare(8);
@@ -65,7 +49,7 @@ TEST_F(Info, DrivesListsEveryDriveWithItsFacts) {
 
 TEST_F(Info, FloppiesAgreeWithMtools) {
     Prepare(4, 737280, 8ull << 20);
-    Mtools("mcopy", 2, quoted(PcFile("big.bin", std::string(100000, 'x'))) + " ::/");
+    ASSERT_EQ(Mt("mcopy", 2, quoted(PcFile("big.bin", std::string(100000, 'x'))) + " ::/"), 0);
     {
         MyPartitionTable drive;
         ASSERT_TRUE(drive.OpenDisk("E"));
@@ -78,13 +62,10 @@ TEST_F(Info, FloppiesAgreeWithMtools) {
     for (int n = 0; n < 4; ++n) {
         SCOPED_TRACE(n);
         std::string mdir;
-        ASSERT_EQ(fixtures::run("mdir " + Drive::Mtools(n) + " ::/", &mdir), 0) << mdir;
-        // "  1 file  100 000 bytes\n  622 592 bytes free": the digits of the last count.
-        std::string digits;
-        const size_t end = mdir.rfind(" bytes free");
-        for (size_t i = mdir.rfind('\n', end) + 1; i < end; ++i)
-            if (isdigit(static_cast<unsigned char>(mdir[i]))) digits += mdir[i];
-        EXPECT_EQ(floppies[n]["free"].get<unsigned long long>(), std::stoull(digits)) << mdir;
+        ASSERT_EQ(Mt("mdir", n, "::/", &mdir), 0) << mdir;
+        const std::optional<uint64_t> free = fixtures::mdir_free_bytes(mdir);
+        ASSERT_TRUE(free) << mdir;
+        EXPECT_EQ(floppies[n]["free"].get<unsigned long long>(), *free) << mdir;
         EXPECT_EQ(floppies[n]["number"], n);
         EXPECT_EQ(floppies[n]["type"], "720K");
         EXPECT_EQ(floppies[n]["active"], n == 3);
@@ -102,10 +83,10 @@ TEST_F(Info, LsAndCatReadWhatMtoolsWrote) {
     Prepare(2);
     const std::string japanese = "日本語 の メモ.txt";
     const std::string body("line one\r\nline two\0 and a zero byte", 34);
-    Mtools("mmd", 1, "'::/deep' '::/deep/er'");
-    Mtools("mcopy", 1, quoted(PcFile("in.txt", body)) + " " + quoted("::/deep/er/" + japanese));
-    Mtools("mcopy", 1, quoted(PcFile("café.txt", "western")) + " ::/");
-    Mtools("mcopy", 1, quoted(PcFile("CAF%90.TXT", "literal")) + " ::/");
+    ASSERT_EQ(Mt("mmd", 1, "'::/deep' '::/deep/er'"), 0);
+    ASSERT_EQ(Mt("mcopy", 1, quoted(PcFile("in.txt", body)) + " " + quoted("::/deep/er/" + japanese)), 0);
+    ASSERT_EQ(Mt("mcopy", 1, quoted(PcFile("café.txt", "western")) + " ::/"), 0);
+    ASSERT_EQ(Mt("mcopy", 1, quoted(PcFile("CAF%90.TXT", "literal")) + " ::/"), 0);
 
     cli_test::Run run = quorin("ls --json E:/1 " + quoted("E:/1/deep/er"));
     ASSERT_EQ(run.status, 0) << run.err;
@@ -170,20 +151,14 @@ TEST_F(Info, WhatCannotBeDoneIsNamedAndTheRestIsDone) {
 // module cannot read), a floppy beyond the table.
 TEST_F(Info, WhatCannotBeReadSaysWhy) {
     Prepare(8);
-    Mtools("mcopy", 1, quoted(PcFile("a.txt", "a")) + " ::/");
-    Mtools("mmd", 7, "::/BADDIR");
+    ASSERT_EQ(Mt("mcopy", 1, quoted(PcFile("a.txt", "a")) + " ::/"), 0);
+    ASSERT_EQ(Mt("mmd", 7, "::/BADDIR"), 0);
     const uint64_t root7 = SlotOffset(7) + 19 * 512;  // 1.44M layout
     const std::vector<uint8_t> entry = fixtures::read_bytes(image, root7 + 32, 11);
     ASSERT_EQ(std::string(entry.begin(), entry.end()), "BADDIR     ");
     fixtures::write_bytes(image, root7 + 32 + 26, {0xA0, 0x0F});  // cluster 4000 of 2847
     fixtures::write_bytes(image, SlotOffset(5), std::vector<uint8_t>(512, 0));
-    folder.add("G.4096.img", 64ull << 20);
-    {
-        MyPartitionTable g;
-        ASSERT_TRUE(g.OpenDisk("G"));
-        ASSERT_TRUE(g.CreateTable(2, 1474560));
-        ASSERT_TRUE(g.FormatAll(true));
-    }
+    ASSERT_NO_FATAL_FAILURE(PrepareDrive("G.4096.img", 2, 1474560, 64ull << 20));
     const std::string no_fs = "the floppy holds no FAT file system that can be read\n";
     const std::string sectors =
         "the drive's sectors are 4096 bytes, and floppies can be read only on a drive of 512-byte sectors\n";
@@ -249,9 +224,7 @@ TEST_F(Info, ALockedDriveWaitsOrIsRefused) {
                                      " & pid=$!; for i in $(seq 600); do kill -INT $pid 2>/dev/null || break; "
                                      "sleep 0.05; done; kill -KILL $pid 2>/dev/null; wait $pid");
     EXPECT_EQ(status, 130);
-    std::ifstream said(err);
-    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(said), {}),
-              "quorin: interrupted: stopped before E: came free\nquorin: E:/0: not listed\n");
+    EXPECT_EQ(Slurp(err), "quorin: interrupted: stopped before E: came free\nquorin: E:/0: not listed\n");
     close(holder);
 }
 

@@ -12,7 +12,6 @@ namespace {
 
 class SpreadCommand : public cli_test::ShellTest {
 protected:
-    std::string Q(const std::string& text) { return cli_test::quoted(text); }
     std::string Sized(const std::string& name, size_t bytes) {
         const std::vector<uint8_t> p = fixtures::pattern(bytes, static_cast<uint32_t>(bytes));
         return PcFile(name, std::string(p.begin(), p.end()));
@@ -20,9 +19,7 @@ protected:
     // Every entry of floppy n of the image file, as mtools names them.
     std::vector<std::string> TreeOf(const std::string& file, int n) {
         std::string out;
-        fixtures::run("LC_ALL=C.UTF-8 MTOOLS_SKIP_CHECK=1 mdir -b -/ -i " + Q(file + "@@" + std::to_string(SlotOffset(n))) +
-                          " ::/",
-                      &out);
+        Mt("mdir -b -/", file, n, "::/", &out);
         return out.find("not found") == std::string::npos ? std::vector<std::string>{out} : std::vector<std::string>{};
     }
 };

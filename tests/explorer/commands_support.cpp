@@ -1,11 +1,9 @@
 #include "commands_support.h"
 
-#include <dirent.h>
 #include <dlfcn.h>
 #include <sys/stat.h>
 
 #include <algorithm>
-#include <fstream>
 #include <sstream>
 
 std::string text_of_pattern(size_t count, uint32_t seed) {
@@ -168,25 +166,9 @@ bool CommandsFixture::is_file(const std::string& path) {
     return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
-std::string CommandsFixture::pc_content(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream out;
-    out << in.rdbuf();
-    return out.str();
-}
+std::string CommandsFixture::pc_content(const std::string& path) { return fixtures::slurp(path); }
 
-Lines CommandsFixture::pc_names(const std::string& path) {
-    Lines out;
-    DIR* dir = opendir(path.c_str());
-    if (!dir) return out;
-    while (dirent* e = readdir(dir)) {
-        std::string name = e->d_name;
-        if (name != "." && name != "..") out.push_back(name);
-    }
-    closedir(dir);
-    std::sort(out.begin(), out.end());
-    return out;
-}
+Lines CommandsFixture::pc_names(const std::string& path) { return fixtures::names_in(path); }
 
 MenuSpy::MenuSpy(wxWindow* window) : window_(window) { window_->Bind(wxEVT_MENU_OPEN, &MenuSpy::OnOpen, this); }
 

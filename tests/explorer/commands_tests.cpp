@@ -1011,12 +1011,9 @@ TEST_F(Commands, FormatFloppyWipesTheFloppyRightClickedAndGivesItsLabel) {
     ASSERT_TRUE(pump_until([&] { return browser()->GetSelectedItemCount() == 2; }));
     focus_list();
     const size_t menus = spy.menus.size();
-    auto menu_key = [&] {
-        x_input("key Menu");
-        EXPECT_TRUE(pump_until([&] { return spy.menus.size() > menus; })) << "the menu key opened no menu";
-    };
     spy.choose(wxListBrowser::ID_POPUP_FORMAT_FLOPPY);
-    wxTEST_DIALOG(menu_key(), question("11", wxNO));
+    wxTEST_DIALOG(::menu_key(browser(), spy), question("11", wxNO));
+    EXPECT_GT(spy.menus.size(), menus) << "the menu key opened no menu";
     EXPECT_EQ((Lines{"keep.txt"}), floppy_names(11, ""));
     // A focused row that is not selected is not acted on: floppy 1 clicked,
     // floppy 4 added and taken off again with Ctrl, which leaves it focused.

@@ -21,16 +21,6 @@ namespace {
 constexpr uint64_t kRootSector = 19;
 constexpr uint64_t kFirstDataSector = 33;
 
-uint16_t le16(const std::vector<uint8_t>& b, size_t at) { return static_cast<uint16_t>(b[at] | b[at + 1] << 8); }
-
-// The offset of the entry with the 8.3 name (11 bytes, blank padded) among
-// the 32-byte entries of dir; npos when there is none.
-size_t entry_offset(const std::vector<uint8_t>& dir, const char* name) {
-    for (size_t at = 0; at + 32 <= dir.size(); at += 32)
-        if (std::equal(name, name + 11, dir.begin() + static_cast<long>(at))) return at;
-    return std::string::npos;
-}
-
 std::string text_of(const std::vector<uint8_t>& bytes) { return std::string(bytes.begin(), bytes.end()); }
 
 // Permission bits as the shell writes them ("644").
@@ -56,16 +46,17 @@ protected:
     // first cluster, in both FAT copies (each 9 sectors, from sector 1).
     void cut_chain(int floppy, const char* short_name) {
         auto entries = fixtures::read_bytes(folder.file("E.img"), sector_offset(floppy, kRootSector), 14 * 512);
-        size_t at = entry_offset(entries, short_name);
+        size_t at = fixtures::entry_offset(entries, short_name);
         ASSERT_NE(std::string::npos, at) << short_name;
         for (uint64_t fat : {1, 10})
-            fixtures::set_fat12_entry(folder.file("E.img"), sector_offset(floppy, fat), le16(entries, at + 26), 0xFFF);
+            fixtures::set_fat12_entry(folder.file("E.img"), sector_offset(floppy, fat), fixtures::first_cluster(entries, at),
+                                      0xFFF);
     }
     // Overwrites the size field of a root-folder entry of floppy n.
     void claim_size(int floppy, const char* short_name, uint32_t size) {
         uint64_t root = sector_offset(floppy, kRootSector);
         auto entries = fixtures::read_bytes(folder.file("E.img"), root, 14 * 512);
-        size_t at = entry_offset(entries, short_name);
+        size_t at = fixtures::entry_offset(entries, short_name);
         ASSERT_NE(std::string::npos, at) << short_name;
         fixtures::write_bytes(folder.file("E.img"), root + at + 28,
                               {static_cast<uint8_t>(size), static_cast<uint8_t>(size >> 8),
@@ -333,12 +324,12 @@ TEST_F(Copies, AFolderCycleOnADamagedFloppyIsEnteredOnce) {
     put(1, "a/f.txt", "f");
     const uint64_t root = sector_offset(1, kRootSector);
     auto entries = fixtures::read_bytes(folder.file("E.img"), root, 512);
-    size_t a = entry_offset(entries, "A          ");
+    size_t a = fixtures::entry_offset(entries, "A          ");
     ASSERT_NE(std::string::npos, a);
-    uint16_t a_cluster = le16(entries, a + 26);
+    uint16_t a_cluster = fixtures::first_cluster(entries, a);
     const uint64_t a_dir = sector_offset(1, kFirstDataSector + a_cluster - 2);
     auto a_entries = fixtures::read_bytes(folder.file("E.img"), a_dir, 512);
-    size_t b = entry_offset(a_entries, "B          ");
+    size_t b = fixtures::entry_offset(a_entries, "B          ");
     ASSERT_NE(std::string::npos, b);
     // /a/b is now /a itself.
     fixtures::write_bytes(folder.file("E.img"), a_dir + b + 26,
@@ -382,7 +373,7 @@ TEST_F(Copies, AFolderThatCannotBeReadGetsABoxAndTheCopyGoesOn) {
     mtools("E.img", "mmd", 1, "::/BADDIR ::/OK");
     put(1, "OK/in.txt", "in");
     const uint64_t root = sector_offset(1, kRootSector);
-    const size_t bad = entry_offset(fixtures::read_bytes(folder.file("E.img"), root, 512), "BADDIR     ");
+    const size_t bad = fixtures::entry_offset(fixtures::read_bytes(folder.file("E.img"), root, 512), "BADDIR     ");
     ASSERT_NE(std::string::npos, bad);
     fixtures::write_bytes(folder.file("E.img"), root + bad + 26, {0xA0, 0x0F});  // cluster 4000 of 2847
     start();

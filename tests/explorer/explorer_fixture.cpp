@@ -90,16 +90,10 @@ std::string ExplorerFixture::pc_file(const std::string& file, const std::string&
 }
 
 uint64_t ExplorerFixture::mtools_free_bytes(const std::string& name, int floppy) {
-    // mdir's last line: "   N files   M bytes\n   F bytes free"
-    std::string out = mtools(name, "mdir", floppy, "-a ::");
-    size_t at = out.rfind(" bytes free");
-    EXPECT_NE(std::string::npos, at) << out;
-    if (at == std::string::npos) return 0;
-    size_t begin = out.rfind('\n', at);
-    std::string number;
-    for (size_t i = begin == std::string::npos ? 0 : begin + 1; i < at; ++i)
-        if (out[i] >= '0' && out[i] <= '9') number += out[i];
-    return std::stoull(number);
+    const std::string out = mtools(name, "mdir", floppy, "-a ::");
+    const std::optional<uint64_t> free = fixtures::mdir_free_bytes(out);
+    EXPECT_TRUE(free) << out;
+    return free.value_or(0);
 }
 
 void ExplorerFixture::start() {

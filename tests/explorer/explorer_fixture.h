@@ -107,8 +107,7 @@ protected:
     // Whether the "Bulk copy..." menu item is enabled.
     bool bulk_copy_enabled();
 
-    // Mtools' view of floppy n: the free bytes (minfo), and the names in a
-    // folder (mdir -b, bare names).
+    // Mtools' view of floppy n: the free bytes that mdir gives.
     uint64_t mtools_free_bytes(const std::string& name, int floppy);
 
     fixtures::DriveFolder folder;

@@ -11,11 +11,8 @@
 
 #include <cerrno>
 #include <chrono>
-#include <fstream>
-#include <iterator>
 
 #include <wx/menu.h>
-#include <wx/stdpaths.h>
 #include <wx/splitter.h>
 #include <wx/toolbar.h>
 
@@ -529,8 +526,7 @@ TEST_F(ExplorerFixture, TheWindowIsLaidOutWithoutComplaintsOfTheToolkit) {
 TEST_F(ExplorerFixture, TheProgramSaysNothingOnTheConsoleUnderAWindowManager) {
     standard_drives();
     WindowManager window_manager;
-    std::string program = u8(wxStandardPaths::Get().GetExecutablePath());
-    program = program.substr(0, program.rfind('/')) + "/Quorin_explorer";
+    const std::string program = EXPLORER_PROGRAM;
     const std::string console = folder.file("console.txt");
     // Closed with Alt+F4 once its window is on the screen (the window
     // manager's close); its console is read once it has ended.
@@ -539,9 +535,7 @@ TEST_F(ExplorerFixture, TheProgramSaysNothingOnTheConsoleUnderAWindowManager) {
         "w=$(timeout 30 xdotool search --sync --onlyvisible --pid $pid --name '" + kTitle + "' | head -1) && " +
         "xdotool windowactivate --sync $w && xdotool key --clearmodifiers alt+F4; wait $pid");
     EXPECT_EQ(0, status) << "the program did not end by its window's close";
-    std::ifstream in(console);
-    const std::string said((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    EXPECT_EQ("", said);
+    EXPECT_EQ("", fixtures::slurp(console));
 }
 
 TEST_F(ExplorerFixture, QuitClosesTheWindow) {

@@ -25,11 +25,6 @@ constexpr unsigned long long kFloppy144 = 1474560;
 constexpr uint64_t kSlot144 = 1536 * 1024;
 constexpr uint64_t kVolId = 39;  // BS_VolID: the serial number in a floppy's boot sector
 
-uint32_t serial_at(const std::string& image, uint64_t slot) {
-    std::vector<uint8_t> b = fixtures::read_bytes(image, slot + kVolId, 4);
-    return uint32_t(b[0]) | uint32_t(b[1]) << 8 | uint32_t(b[2]) << 16 | uint32_t(b[3]) << 24;
-}
-
 // Waits until done() or the timeout, looking every 50 ms.
 bool wait_for(const std::function<bool()>& done, std::chrono::milliseconds timeout) {
     const auto end = std::chrono::steady_clock::now() + timeout;
@@ -133,7 +128,7 @@ void format_floppy_0(const fixtures::DriveFolder& folder) {
     ASSERT_TRUE(asked) << "the explorer never asked to format a floppy";
     xdotool("windowfocus --sync " + question);
     xdotool("key Return");  // Yes
-    EXPECT_TRUE(wait_for([&] { return serial_at(folder.file("E.img"), 0) != 0; }, std::chrono::seconds(30)))
+    EXPECT_TRUE(wait_for([&] { return fixtures::volume_serial(folder.file("E.img"), 0) != 0; }, std::chrono::seconds(30)))
         << "floppy 0 was not formatted";
 }
 
@@ -159,7 +154,7 @@ TEST(ProgramRuns, TwoExplorerRunsFormatFloppiesWithSerialsOfTheirOwn) {
         fixtures::DriveFolder folder;
         prepare(folder);
         format_floppy_0(folder);
-        serials.push_back(serial_at(folder.file("E.img"), 0));
+        serials.push_back(fixtures::volume_serial(folder.file("E.img"), 0));
     }
     EXPECT_NE(serials[0], serials[1]) << std::hex << "both runs gave floppy 0 the serial " << serials[0];
 }
@@ -176,5 +171,5 @@ TEST(ProgramRuns, TwoDemoDrivesStartedAtOnceGetSerialsOfTheirOwn) {
                                    second.path() + "' " + make + " & two=$!; wait $one && wait $two",
                                &out))
         << out;
-    EXPECT_NE(serial_at(first.file("E.img"), 0), serial_at(second.file("E.img"), 0));
+    EXPECT_NE(fixtures::volume_serial(first.file("E.img"), 0), fixtures::volume_serial(second.file("E.img"), 0));
 }

@@ -8,20 +8,6 @@
 
 #include "fatfs_test_util.h"
 
-namespace {
-
-uint16_t le16(const std::vector<uint8_t>& b, size_t at) { return static_cast<uint16_t>(b[at] | b[at + 1] << 8); }
-
-// The offset of the entry with the 8.3 name (11 bytes, blank padded) among
-// the 32-byte entries of dir; npos when there is none.
-size_t entry_offset(const std::vector<uint8_t>& dir, const char* name) {
-    for (size_t at = 0; at + 32 <= dir.size(); at += 32)
-        if (std::equal(name, name + 11, dir.begin() + static_cast<long>(at))) return at;
-    return std::string::npos;
-}
-
-}  // namespace
-
 TEST(DamagedFloppy, FoldersInACycleDoNotRecurseWithoutEnd) {
     PreparedDrive drive(2);
     drive.mtools("mmd", 1, "::/a ::/a/b");
@@ -29,12 +15,12 @@ TEST(DamagedFloppy, FoldersInACycleDoNotRecurseWithoutEnd) {
     // 1.44 MB layout: root directory at sector 19, cluster 2 at sector 33.
     const uint64_t base = static_cast<uint64_t>(drive.start_sector(1)) * 512;
     auto root = fixtures::read_bytes(drive.image(), base + 19 * 512, 14 * 512);
-    size_t a = entry_offset(root, "A          ");
+    size_t a = fixtures::entry_offset(root, "A          ");
     ASSERT_NE(std::string::npos, a);
-    uint16_t a_cluster = le16(root, a + 26);
+    uint16_t a_cluster = fixtures::first_cluster(root, a);
     const uint64_t a_dir = base + (33 + a_cluster - 2) * 512ull;
     auto a_entries = fixtures::read_bytes(drive.image(), a_dir, 512);
-    size_t b = entry_offset(a_entries, "B          ");
+    size_t b = fixtures::entry_offset(a_entries, "B          ");
     ASSERT_NE(std::string::npos, b);
     // /a/b now is /a itself.
     fixtures::write_bytes(drive.image(), a_dir + b + 26,
@@ -69,16 +55,16 @@ TEST(DamagedFloppy, AFolderReachedByTwoPathsIsEnteredOnce) {
     drive.mtools("mcopy", 1, "'" + drive.pc_file("f.txt", "f") + "' ::" + deepest + "/f.txt");
     const uint64_t base = static_cast<uint64_t>(drive.start_sector(1)) * 512;
     auto root = fixtures::read_bytes(drive.image(), base + 19 * 512, 14 * 512);
-    size_t d = entry_offset(root, "D          ");
+    size_t d = fixtures::entry_offset(root, "D          ");
     ASSERT_NE(std::string::npos, d);
-    uint16_t cluster = le16(root, d + 26);
+    uint16_t cluster = fixtures::first_cluster(root, d);
     for (int i = 0; i < kLevels; ++i) {
         const uint64_t dir = base + (33 + cluster - 2) * 512ull;
         auto entries = fixtures::read_bytes(drive.image(), dir, 512);
-        size_t x = entry_offset(entries, "X          "), y = entry_offset(entries, "Y          ");
+        size_t x = fixtures::entry_offset(entries, "X          "), y = fixtures::entry_offset(entries, "Y          ");
         ASSERT_NE(std::string::npos, x);
         ASSERT_NE(std::string::npos, y);
-        cluster = le16(entries, x + 26);
+        cluster = fixtures::first_cluster(entries, x);
         fixtures::write_bytes(drive.image(), dir + y + 26,
                               {static_cast<uint8_t>(cluster), static_cast<uint8_t>(cluster >> 8)});
     }
@@ -110,7 +96,7 @@ TEST(DamagedFloppyDeathTest, AFileClaimingFourGibibytesIsNoCrash) {
     drive.mtools("mcopy", 1, "'" + drive.pc_file("f.txt", "f") + "' ::/f.txt");
     // 1.44 MB layout: the root directory at sector 19; F.TXT follows the label.
     const uint64_t root_at = static_cast<uint64_t>(drive.start_sector(1)) * 512 + 19 * 512;
-    size_t f = entry_offset(fixtures::read_bytes(drive.image(), root_at, 14 * 512), "F       TXT");
+    size_t f = fixtures::entry_offset(fixtures::read_bytes(drive.image(), root_at, 14 * 512), "F       TXT");
     ASSERT_NE(std::string::npos, f);
     fixtures::write_bytes(drive.image(), root_at + f + 28, {0xFF, 0xFF, 0xFF, 0xFF});
 
@@ -145,9 +131,9 @@ TEST(DamagedFloppy, FilesWhoseChainsDisagreeWithTheirSizeAreNotCopied) {
     drive.mtools("mcopy", 1, "'" + drive.pc_file("two.bin", std::string(1024, 't')) + "' ::/two.bin");
     const uint64_t base = static_cast<uint64_t>(drive.start_sector(1)) * 512;
     const uint64_t root_at = base + 19 * 512;
-    size_t e = entry_offset(fixtures::read_bytes(drive.image(), root_at, 14 * 512), "TWO     BIN");
+    size_t e = fixtures::entry_offset(fixtures::read_bytes(drive.image(), root_at, 14 * 512), "TWO     BIN");
     ASSERT_NE(std::string::npos, e);
-    const uint16_t first = le16(fixtures::read_bytes(drive.image(), root_at + e, 32), 26);
+    const uint16_t first = fixtures::first_cluster(fixtures::read_bytes(drive.image(), root_at + e, 32), 0);
     auto size_bytes = [](uint32_t v) {
         return std::vector<uint8_t>{uint8_t(v), uint8_t(v >> 8), uint8_t(v >> 16), uint8_t(v >> 24)};
     };
@@ -187,13 +173,13 @@ TEST(DamagedFloppy, AFolderWhoseChainLoopsIsCopiedUpToTheLoop) {
     for (int i = 0; i < 30; ++i) drive.mtools("mcopy", 1, "'" + f + "' ::/loop/F" + std::to_string(i) + ".TXT");
     const uint64_t base = static_cast<uint64_t>(drive.start_sector(1)) * 512;
     auto root = fixtures::read_bytes(drive.image(), base + 19 * 512, 14 * 512);
-    size_t at = entry_offset(root, "LOOP       ");
+    size_t at = fixtures::entry_offset(root, "LOOP       ");
     ASSERT_NE(std::string::npos, at);
-    const uint16_t first = le16(root, at + 26);
+    const uint16_t first = fixtures::first_cluster(root, at);
     // Follow the folder's chain to its second cluster.
     auto fat = fixtures::read_bytes(drive.image(), base + 512, 9 * 512);
     auto next_of = [&](uint16_t c) {
-        uint16_t v = le16(fat, c + c / 2);
+        uint16_t v = fixtures::le16(fat, c + c / 2);
         return static_cast<uint16_t>(c & 1 ? v >> 4 : v & 0xFFF);
     };
     const uint16_t second = next_of(first);
@@ -221,14 +207,14 @@ TEST(DamagedFloppy, AFolderCopyNeverGoesIntoItsOwnCopies) {
     drive.mtools("mmd", 1, "::/a ::/a/b");
     const uint64_t base = static_cast<uint64_t>(drive.start_sector(1)) * 512;
     auto root = fixtures::read_bytes(drive.image(), base + 19 * 512, 14 * 512);
-    size_t a = entry_offset(root, "A          ");
+    size_t a = fixtures::entry_offset(root, "A          ");
     ASSERT_NE(std::string::npos, a);
-    const uint64_t a_dir = base + (33 + le16(root, a + 26) - 2) * 512ull;
-    size_t b = entry_offset(fixtures::read_bytes(drive.image(), a_dir, 512), "B          ");
+    const uint64_t a_dir = base + (33 + fixtures::first_cluster(root, a) - 2) * 512ull;
+    size_t b = fixtures::entry_offset(fixtures::read_bytes(drive.image(), a_dir, 512), "B          ");
     ASSERT_NE(std::string::npos, b);
     auto fat = fixtures::read_bytes(drive.image(), base + 512, 9 * 512);
     uint16_t free_cluster = 2;
-    while (uint16_t(le16(fat, free_cluster + free_cluster / 2) >> (free_cluster & 1 ? 4 : 0) & 0xFFF) != 0)
+    while (uint16_t(fixtures::le16(fat, free_cluster + free_cluster / 2) >> (free_cluster & 1 ? 4 : 0) & 0xFFF) != 0)
         ++free_cluster;
     fixtures::write_bytes(drive.image(), a_dir + b + 26, {uint8_t(free_cluster), uint8_t(free_cluster >> 8)});
 
@@ -250,9 +236,9 @@ TEST(DamagedFloppy, ReplacingAFileCountsTheClustersOfItsChainNotItsSize) {
     drive.mtools("mcopy", 1, "'" + drive.pc_file("filler.bin", std::string(2840 * 512, 'f')) + "' ::/filler.bin");
     const uint64_t base = static_cast<uint64_t>(drive.start_sector(1)) * 512;
     const uint64_t root_at = base + 19 * 512;
-    const size_t e = entry_offset(fixtures::read_bytes(drive.image(), root_at, 14 * 512), "A       TXT");
+    const size_t e = fixtures::entry_offset(fixtures::read_bytes(drive.image(), root_at, 14 * 512), "A       TXT");
     ASSERT_NE(std::string::npos, e);
-    const uint16_t first = le16(fixtures::read_bytes(drive.image(), root_at + e, 32), 26);
+    const uint16_t first = fixtures::first_cluster(fixtures::read_bytes(drive.image(), root_at + e, 32), 0);
     const std::string seven(7 * 512, 's'), eight(7 * 512 + 1, 'e');
     struct Case {
         const char* what;

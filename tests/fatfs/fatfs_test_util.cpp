@@ -1,7 +1,6 @@
 #include "fatfs_test_util.h"
 
 #include <fstream>
-#include <sstream>
 
 PreparedDrive::PreparedDrive(unsigned count, uint64_t drive_bytes, uint32_t floppy_bytes)
     : floppy_bytes_(floppy_bytes) {
@@ -34,10 +33,7 @@ std::string PreparedDrive::read_back(int floppy, const std::string& path) {
     std::string local = folder_.path() + "/read_back.bin";
     std::remove(local.c_str());
     mtools("mcopy -n", floppy, "'::" + path + "' '" + local + "'");
-    std::ifstream in(local, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
+    return fixtures::slurp(local);
 }
 
 std::vector<std::string> PreparedDrive::fsck(int floppy) {
@@ -47,30 +43,10 @@ std::vector<std::string> PreparedDrive::fsck(int floppy) {
         fixtures::read_bytes(image_, static_cast<uint64_t>(starts_[floppy]) * 512, floppy_bytes);
     std::ofstream(copy, std::ios::binary | std::ios::trunc)
         .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    std::string out;
-    fixtures::run("fsck.fat -n '" + copy + "'", &out);
-    std::vector<std::string> notes;
-    bool noted = false;  // fsck.fat ran and read the floppy
-    std::istringstream lines(out);
-    std::string line;
-    auto starts = [&](const std::string& s) { return line.rfind(s, 0) == 0; };
-    auto ends = [&](const std::string& s) {
-        return line.size() >= s.size() && line.compare(line.size() - s.size(), s.size(), s) == 0;
-    };
-    while (std::getline(lines, line)) {
-        // The label lives in the root directory; the boot sector's field stays empty.
-        if (starts("Volume label '") &&
-            ends("' stored in root directory and label '' stored in boot sector and different.")) {
-            noted = true;
-            continue;
-        }
-        if (line.empty() || starts("fsck.fat ") || line == "Leaving filesystem unchanged." ||
-            line == "  Auto-copying volume label from root directory to boot sector." || starts(copy + ":"))
-            continue;
-        notes.push_back(line);
-    }
-    if (!noted) notes.push_back("(no label note)");
-    return notes;
+    fixtures::FsckReport report = fixtures::fsck(copy);
+    // Without the label note fsck.fat did not read the floppy.
+    if (!report.label_noted) report.findings.push_back("(no label note)");
+    return report.findings;
 }
 
 std::vector<uint8_t> PreparedDrive::root_folder(int floppy) const {

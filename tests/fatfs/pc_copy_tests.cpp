@@ -67,11 +67,8 @@ private:
 };
 
 std::string content_of(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return "<missing>";
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
+    if (!std::ifstream(path, std::ios::binary)) return "<missing>";
+    return fixtures::slurp(path);
 }
 
 // Names in a PC folder, sorted, hidden ones among them.
@@ -283,11 +280,7 @@ TEST_F(PcCopies, WhatCannotBeReadIsNamedAndGetsNoPcFolder) {
     put(1, "GOOD/G.TXT", "g");
     put(1, "A.TXT", "a");
     const std::vector<uint8_t> root = drive.root_folder(1);
-    size_t bad = std::string::npos;
-    for (size_t at = 0; at + 32 <= root.size() && bad == std::string::npos; at += 32)
-        if (std::string(root.begin() + static_cast<long>(at), root.begin() + static_cast<long>(at) + 11) ==
-            "BAD        ")
-            bad = at;
+    const size_t bad = fixtures::entry_offset(root, "BAD        ");
     ASSERT_NE(std::string::npos, bad);
     const uint64_t floppy1 = 512ull * drive.start_sector(1);
     fixtures::write_bytes(drive.image(), floppy1 + 19 * 512 + bad + 26, {0xA0, 0x0F});  // cluster 4000 of 2847

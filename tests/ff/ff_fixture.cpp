@@ -2,7 +2,6 @@
 
 #include <cstdio>
 #include <cstring>
-#include <sstream>
 
 #include "platform.h"
 
@@ -36,40 +35,16 @@ void Drive::select(int index) {
 
 int Drive::mtools(int index, const std::string& tool, const std::string& args, std::string* out) {
     std::string target = image + "@@" + std::to_string(start(index) * 512);
-    return fixtures::mtools(tool + " -i " + shell_quote(target) + " " + args, out);
+    return fixtures::mtools(tool + " -i " + fixtures::quoted(target) + " " + args, out);
 }
 
 std::vector<std::string> Drive::fsck(int index) {
     std::string copy = folder.add("floppy-" + std::to_string(index) + ".img", kFloppyBytes);
     fixtures::write_bytes(copy, 0, fixtures::read_bytes(image, start(index) * 512, kFloppyBytes));
-    std::string out;
-    fixtures::run("fsck.fat -n " + shell_quote(copy), &out);
-    // Every floppy of this system draws one note: its label lives in the
-    // root directory while the boot sector's label field stays empty.
-    std::string label_note = "Volume label '" + labels[index] +
-                             "' stored in root directory and label '' stored in boot sector and different.";
-    std::vector<std::string> notes;
-    bool noted = false;
-    std::istringstream lines(out);
-    std::string line;
-    while (std::getline(lines, line)) {
-        if (line == label_note) {
-            noted = true;
-            continue;
-        }
-        if (line.empty() || line.rfind("fsck.fat ", 0) == 0 || line == "Leaving filesystem unchanged." ||
-            line == "  Auto-copying volume label from root directory to boot sector." || line.rfind(copy + ":", 0) == 0)
-            continue;
-        notes.push_back(line);
-    }
-    if (!noted) notes.push_back("(no label note)");
-    return notes;
-}
-
-std::string shell_quote(const std::string& s) {
-    std::string q = "'";
-    for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return q + "'";
+    // The label note must name the label the floppy was given.
+    fixtures::FsckReport report = fixtures::fsck(copy, labels[index]);
+    if (!report.label_noted) report.findings.push_back("(no label note)");
+    return report.findings;
 }
 
 std::string cp932(const std::string& text) {

@@ -50,8 +50,6 @@ public:
     std::string labels[3];         // the label each floppy was formatted with
 };
 
-// Quotes a text for the shell.
-std::string shell_quote(const std::string& s);
 // Text conversions that fail the test when the text does not convert.
 std::string cp932(const std::string& utf8);
 std::string utf8(const std::string& cp932);

@@ -30,7 +30,7 @@ protected:
         std::string pc = drive.folder.file("upload");
         write_pc_file(pc, data);
         std::string out;
-        ASSERT_EQ(0, drive.mtools(1, "mcopy", shell_quote(pc) + " " + shell_quote("::/" + name), &out)) << out;
+        ASSERT_EQ(0, drive.mtools(1, "mcopy", fixtures::quoted(pc) + " " + fixtures::quoted("::/" + name), &out)) << out;
     }
 
     Drive drive;
@@ -217,21 +217,17 @@ TEST_F(MtoolsFloppy, CountsTheFreeClustersMtoolsCounts) {
         if (i % 2 == 0) every_other += " ::/many/" + name;
     }
     std::string out;
-    ASSERT_EQ(0, drive.mtools(1, "mcopy", "-s " + shell_quote(pc) + " ::/many", &out)) << out;
+    ASSERT_EQ(0, drive.mtools(1, "mcopy", "-s " + fixtures::quoted(pc) + " ::/many", &out)) << out;
     ASSERT_EQ(0, drive.mtools(1, "mdel", every_other, &out)) << out;
     ASSERT_EQ(0, drive.mtools(1, "mdir", "::/", &out)) << out;
-    // mdir ends with "  1 054 208 bytes free".
-    const size_t free_at = out.rfind(" bytes free");
-    ASSERT_NE(std::string::npos, free_at) << out;
-    std::string digits;
-    for (size_t i = out.rfind('\n', free_at) + 1; i < free_at; ++i)
-        if (out[i] >= '0' && out[i] <= '9') digits += out[i];
+    const std::optional<uint64_t> free = fixtures::mdir_free_bytes(out);
+    ASSERT_TRUE(free) << out;
 
     drive.select(1);  // mounted afresh, so the module counts
     DWORD clusters = 0;
     FATFS* fs = nullptr;
     ASSERT_EQ(FR_OK, f_getfree("0:", &clusters, &fs));
-    EXPECT_EQ(std::stoull(digits), static_cast<unsigned long long>(clusters) * fs->csize * 512);
+    EXPECT_EQ(*free, static_cast<unsigned long long>(clusters) * fs->csize * 512);
 }
 
 TEST(Window, EachFloppyIsReadWithinItsOwnSlot) {
@@ -241,7 +237,7 @@ TEST(Window, EachFloppyIsReadWithinItsOwnSlot) {
     for (int i : {0, 2}) {
         std::string pc = drive.folder.file("up");
         write_pc_file(pc, fixtures::pattern(3000, static_cast<uint32_t>(i)));
-        ASSERT_EQ(0, drive.mtools(i, "mcopy", shell_quote(pc) + " ::/floppy" + std::to_string(i) + ".bin"));
+        ASSERT_EQ(0, drive.mtools(i, "mcopy", fixtures::quoted(pc) + " ::/floppy" + std::to_string(i) + ".bin"));
     }
     for (int i : {2, 0}) {
         diskio_test::log_transfers(true);

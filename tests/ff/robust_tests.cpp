@@ -158,7 +158,7 @@ TEST_F(Damaged, BootRecordWithAPartitionTable) {
     // volume, 63 sectors in.
     Drive other;
     std::string cmd = "mkfs.fat -F 12 -s 1 -r 224 -f 2 -M 0xF0 --offset=" + std::to_string(other.start(1) + 63) + " " +
-                      shell_quote(other.image) + " 1400";
+                      fixtures::quoted(other.image) + " 1400";
     std::string out;
     ASSERT_EQ(0, fixtures::run(cmd, &out)) << out;
     std::vector<uint8_t> mbr(512, 0);
@@ -173,7 +173,7 @@ TEST_F(Damaged, BootRecordWithAPartitionTable) {
     ASSERT_EQ(FR_OK, write_file("/inside.txt", fixtures::pattern(700, 1)));
     std::string list;
     std::string target = other.image + "@@" + std::to_string((other.start(1) + 63) * 512);
-    ASSERT_EQ(0, fixtures::mtools("mdir -b -i " + shell_quote(target) + " ::", &list))
+    ASSERT_EQ(0, fixtures::mtools("mdir -b -i " + fixtures::quoted(target) + " ::", &list))
         << list;
     EXPECT_NE(std::string::npos, list.find("inside.txt")) << list;
 

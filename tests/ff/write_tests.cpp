@@ -72,7 +72,7 @@ protected:
         std::string pc = drive.folder.file("download");
         for (const auto& f : files) {
             std::remove(pc.c_str());
-            ASSERT_EQ(0, drive.mtools(1, "mcopy", "-n " + shell_quote("::" + f.first) + " " + shell_quote(pc), &out))
+            ASSERT_EQ(0, drive.mtools(1, "mcopy", "-n " + fixtures::quoted("::" + f.first) + " " + fixtures::quoted(pc), &out))
                 << f.first << ": " << out;
             auto got = read_pc_file(pc);
             EXPECT_TRUE(got == f.second) << f.first << ": mtools read " << got.size() << " bytes, "
@@ -402,7 +402,7 @@ TEST_F(Floppy, FoldersAndFilesWrittenByMtoolsChangedByTheModule) {
     auto mput = [&](const std::string& path, const std::vector<uint8_t>& data) {
         write_pc_file(pc, data);
         std::string out;
-        ASSERT_EQ(0, drive.mtools(1, "mcopy", shell_quote(pc) + " " + shell_quote("::" + path), &out)) << out;
+        ASSERT_EQ(0, drive.mtools(1, "mcopy", fixtures::quoted(pc) + " " + fixtures::quoted("::" + path), &out)) << out;
         files[path] = data;
     };
     std::string out;
@@ -557,11 +557,11 @@ TEST(Fat16, AVolumeOfMoreClustersReadsAndWritesLikeMtools) {
     fixtures::DriveFolder folder;
     std::string image = folder.add("F.img", 8 << 20);
     std::string out;
-    ASSERT_EQ(0, fixtures::run("mkfs.fat -F 16 -s 2 -n SIXTEEN " + shell_quote(image), &out)) << out;
+    ASSERT_EQ(0, fixtures::run("mkfs.fat -F 16 -s 2 -n SIXTEEN " + fixtures::quoted(image), &out)) << out;
     std::string pc = folder.file("up.bin");
     auto by_mtools = fixtures::pattern(50000, 1);
     write_pc_file(pc, by_mtools);
-    ASSERT_EQ(0, fixtures::mtools("mcopy -i " + shell_quote(image) + " " + pc + " '::/From mtools.bin'", &out)) << out;
+    ASSERT_EQ(0, fixtures::mtools("mcopy -i " + fixtures::quoted(image) + " " + pc + " '::/From mtools.bin'", &out)) << out;
 
     MyPartitionTable drive;
     ASSERT_TRUE(drive.OpenDisk("F"));
@@ -586,12 +586,12 @@ TEST(Fat16, AVolumeOfMoreClustersReadsAndWritesLikeMtools) {
     drive.CloseDisk();
 
     std::string back = folder.file("back.bin");
-    ASSERT_EQ(0, fixtures::mtools("mcopy -n -i " + shell_quote(image) +
+    ASSERT_EQ(0, fixtures::mtools("mcopy -n -i " + fixtures::quoted(image) +
                                    " '::/Folder of the module/Written by the module.bin' " + back, &out))
         << out;
     EXPECT_TRUE(read_pc_file(back) == by_module);
-    ASSERT_EQ(0, fixtures::mtools("mdir -/ -b -i " + shell_quote(image) + " ::/", &out)) << out;
+    ASSERT_EQ(0, fixtures::mtools("mdir -/ -b -i " + fixtures::quoted(image) + " ::/", &out)) << out;
     EXPECT_EQ("::/Folder of the module/\n::/Folder of the module/Written by the module.bin\n", out);
-    EXPECT_EQ(0, fixtures::run("fsck.fat -n " + shell_quote(image), &out)) << out;
+    EXPECT_EQ(0, fixtures::run("fsck.fat -n " + fixtures::quoted(image), &out)) << out;
     EXPECT_EQ(2, std::count(out.begin(), out.end(), '\n')) << "nothing but the banner and the summary:\n" << out;
 }

@@ -4,7 +4,6 @@
 #include <stdlib.h>
 
 #include <fstream>
-#include <sstream>
 
 #include "FileManager.h"
 #include "drive_folder.h"
@@ -62,12 +61,7 @@ protected:
     int explorer(const std::string& args, std::string* out) {
         return fixtures::run("PATH='" + bin_ + "':\"$PATH\" " + EXPLORER_PROGRAM + " " + args + " 2>&1", out);
     }
-    std::string opened() {
-        std::ifstream in(log_);
-        std::ostringstream all;
-        all << in.rdbuf();
-        return all.str();
-    }
+    std::string opened() { return fixtures::slurp(log_); }
     fixtures::DriveFolder folder;
     std::string bin_, log_;
 };

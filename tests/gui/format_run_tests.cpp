@@ -17,10 +17,6 @@ namespace {
 const char* const kConfirm = "Are you sure want to format the flash drive?";
 const char* const kSuccess = "Finished partitioning and formatting the flash drive";
 
-uint32_t le32_at(const std::vector<uint8_t>& b, size_t at) {
-    return uint32_t(b[at]) | uint32_t(b[at + 1]) << 8 | uint32_t(b[at + 2]) << 16 | uint32_t(b[at + 3]) << 24;
-}
-
 // The stored table of an image: its header and entries, read straight from
 // the image's last sectors.
 struct StoredTable {
@@ -30,10 +26,10 @@ struct StoredTable {
 
 StoredTable stored_table(const std::string& image, uint64_t image_bytes) {
     std::vector<uint8_t> b = fixtures::read_bytes(image, (image_bytes / 512 - 25) * 512, 12308);
-    StoredTable t{le32_at(b, 0), le32_at(b, 12), le32_at(b, 16), {}, {}};
+    StoredTable t{fixtures::le32(b, 0), fixtures::le32(b, 12), fixtures::le32(b, 16), {}, {}};
     for (uint32_t i = 0; i < t.count && i < 1024; ++i) {
-        t.start.push_back(le32_at(b, 20 + 12 * i));
-        t.sectors.push_back(le32_at(b, 24 + 12 * i));
+        t.start.push_back(fixtures::le32(b, 20 + 12 * i));
+        t.sectors.push_back(fixtures::le32(b, 24 + 12 * i));
     }
     return t;
 }

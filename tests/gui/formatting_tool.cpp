@@ -124,6 +124,5 @@ uint32_t FormattingTool::stored_active(const std::string& image) {
     struct stat st;
     EXPECT_EQ(0, stat(image.c_str(), &st));
     uint64_t table = (static_cast<uint64_t>(st.st_size) / 512 - 25) * 512;
-    std::vector<uint8_t> b = fixtures::read_bytes(image, table + 16, 4);
-    return uint32_t(b[0]) | uint32_t(b[1]) << 8 | uint32_t(b[2]) << 16 | uint32_t(b[3]) << 24;
+    return fixtures::le32(fixtures::read_bytes(image, table + 16, 4), 0);
 }

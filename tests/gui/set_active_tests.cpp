@@ -5,7 +5,6 @@
 #include <unistd.h>
 
 #include <fstream>
-#include <sstream>
 
 #include "DlgSetActive.h"
 #include "formatting_tool.h"
@@ -33,16 +32,10 @@ protected:
     }
     ~SetActive() override { setenv("PATH", old_path_.c_str(), 1); }
 
-    static std::string read_log(const std::string& log) {
-        std::ifstream in(log);
-        std::ostringstream all;
-        all << in.rdbuf();
-        return all.str();
-    }
     // What the file manager was asked to show so far, one line a start.
-    std::string file_manager_shows() { return read_log(shown_log_); }
+    std::string file_manager_shows() { return fixtures::slurp(shown_log_); }
     // The starts of the decoy on PATH.
-    std::string decoy_starts() { return read_log(decoy_log_); }
+    std::string decoy_starts() { return fixtures::slurp(decoy_log_); }
 
     // Shows the dialog (modeless: the test hook stands in for its modal
     // loop) and notes when it is asked to close.

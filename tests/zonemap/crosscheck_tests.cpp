@@ -1,7 +1,6 @@
 // Formatted floppies through independent FAT tools: fsck.fat must find
 // nothing but the label note, mtools must read each floppy and its label, and
 // a file put in with mtools must follow its floppy through active changes.
-#include <sstream>
 
 #include "zonemap_test_util.h"
 
@@ -35,24 +34,11 @@ std::string mtools_label(const std::string& image, unsigned long long offset) {
 // on every floppy of this system: the label lives in the root directory and
 // the boot sector's label field is empty.
 std::string fsck_findings(const std::string& floppy_file, const std::string& label) {
-    std::string out;
-    const int status = fixtures::run("fsck.fat -n " + floppy_file, &out);
-    std::istringstream lines(out);
-    std::string line, findings;
-    bool noted = false;
-    while (std::getline(lines, line)) {
-        if (line == "Volume label '" + label + "' stored in root directory and label '' stored in boot sector and different.") {
-            noted = true;
-            continue;
-        }
-        if (line.empty() || line.rfind("fsck.fat ", 0) == 0 || line == "Leaving filesystem unchanged." ||
-            line == "  Auto-copying volume label from root directory to boot sector." ||
-            line.rfind(floppy_file + ": ", 0) == 0)
-            continue;
-        findings += line + "\n";
-    }
-    if (!noted) findings += "(no label note)\n";
-    if (status != 0 && status != 1) findings += "(exit status " + std::to_string(status) + ")\n";
+    const fixtures::FsckReport report = fixtures::fsck(floppy_file, label);
+    std::string findings;
+    for (const std::string& line : report.findings) findings += line + "\n";
+    if (!report.label_noted) findings += "(no label note)\n";
+    if (report.status != 0 && report.status != 1) findings += "(exit status " + std::to_string(report.status) + ")\n";
     return findings;
 }
 

@@ -1,10 +1,6 @@
 // What the image transfers do that neither front end shows on its own: a
 // buffer that is no whole number of sectors, and an image file written aside
 // that a failed or stopped run must leave as it was.
-#include <dirent.h>
-
-#include <algorithm>
-
 #include "image_transfer.h"
 #include "zonemap_test_util.h"
 
@@ -15,18 +11,6 @@ namespace {
 
 constexpr unsigned long long kFloppy = 1474560;  // 1.44M floppies, 2880 sectors
 constexpr unsigned long long kSlot = 3072 * 512;
-
-// The names in a folder, sorted.
-std::vector<std::string> names_in(const std::string& folder) {
-    std::vector<std::string> names;
-    if (DIR* dir = opendir(folder.c_str())) {
-        while (dirent* e = readdir(dir))
-            if (std::string(e->d_name) != "." && std::string(e->d_name) != "..") names.push_back(e->d_name);
-        closedir(dir);
-    }
-    std::sort(names.begin(), names.end());
-    return names;
-}
 
 struct Drive {
     DriveFolder folder;
@@ -94,7 +78,7 @@ TEST(ImageTransfer, UnfinishedImageLeavesTheOldFile) {
     const std::string old_file = d.folder.add("old.img", 1000);
     const std::vector<uint8_t> old_data = fixtures::pattern(1000, 9);
     fixtures::write_bytes(old_file, 0, old_data);
-    const std::vector<std::string> before = names_in(d.folder.path());
+    const std::vector<std::string> before = fixtures::names_in(d.folder.path());
     for (const Case& c : cases) {
         SCOPED_TRACE(c.oddity);
         ImageTransferHooks hooks;
@@ -109,12 +93,12 @@ TEST(ImageTransfer, UnfinishedImageLeavesTheOldFile) {
         EXPECT_EQ(c.failure, run.failure);
         EXPECT_EQ(2u * (64 << 10), run.bytes);
         EXPECT_TRUE(old_data == fixtures::read_bytes(old_file, 0, kFloppy));
-        EXPECT_EQ(before, names_in(d.folder.path()));
+        EXPECT_EQ(before, fixtures::names_in(d.folder.path()));
     }
     seam::fail_nth(0);
     ImageTransferHooks hooks;
     hooks.replace_when_complete = true;
     EXPECT_EQ(ImageResult::kComplete, ImageFromFlashFloppy(d.pt, 1, old_file, hooks).result);
     EXPECT_TRUE(fixtures::pattern(kFloppy, 8) == fixtures::read_bytes(old_file, 0, kFloppy + 1));
-    EXPECT_EQ(before, names_in(d.folder.path()));
+    EXPECT_EQ(before, fixtures::names_in(d.folder.path()));
 }

@@ -24,8 +24,8 @@ std::string console_of(Fn fn) {
 }
 
 // Little-endian fields of bytes read back from an image.
-inline uint16_t le16(const std::vector<uint8_t>& b, size_t at) { return uint16_t(b[at] | b[at + 1] << 8); }
-inline uint32_t le32(const std::vector<uint8_t>& b, size_t at) { return le16(b, at) | uint32_t(le16(b, at + 2)) << 16; }
+using fixtures::le16;
+using fixtures::le32;
 
 // Creates the sparse image name (such as "E.img" or "E.4096.img") with room
 // for count floppies of floppy_bytes in slots of up to 4 MiB, opens it in pt
