@@ -214,15 +214,18 @@ TEST_F(Info, ALockedDriveWaitsOrIsRefused) {
     EXPECT_EQ(run.status, 0) << run.err;
 
     // Ctrl-C ends the wait at once. SIGINT comes every 50 ms until the job
-    // ends: one that comes before the program has set up its handling is
-    // ignored, as the shell starts a job in the background; after 30 s the
-    // job is killed.
+    // ends, from the moment the program catches it (SIGINT's bit in the
+    // SigCgt mask of /proc/PID/status): one sent sooner could reach the
+    // background job before the shell has set it to ignore SIGINT, and end
+    // it unheard. After 30 s the job is killed.
     ASSERT_EQ(flock(holder, LOCK_EX), 0);
     const std::string err = folder.file("err");
-    const int status = fixtures::run(cli_test::quoted(QUORIN_PROGRAM) + " --wait 600 ls E:/0 >/dev/null 2>" +
-                                     cli_test::quoted(err) +
-                                     " & pid=$!; for i in $(seq 600); do kill -INT $pid 2>/dev/null || break; "
-                                     "sleep 0.05; done; kill -KILL $pid 2>/dev/null; wait $pid");
+    const int status = fixtures::run(
+        cli_test::quoted(QUORIN_PROGRAM) + " --wait 600 ls E:/0 >/dev/null 2>" + cli_test::quoted(err) +
+        " & pid=$!; for i in $(seq 600); do"
+        " caught=$(sed -n 's/^SigCgt:[[:space:]]*//p' /proc/$pid/status 2>/dev/null) || break;"
+        " if [ $(( 0x${caught:-0} & 2 )) -ne 0 ]; then kill -INT $pid 2>/dev/null || break; fi;"
+        " sleep 0.05; done; kill -KILL $pid 2>/dev/null; wait $pid");
     EXPECT_EQ(status, 130);
     EXPECT_EQ(Slurp(err), "quorin: interrupted: stopped before E: came free\nquorin: E:/0: not listed\n");
     close(holder);
