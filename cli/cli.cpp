@@ -247,14 +247,30 @@ bool ParseLocation(const std::string& text, Location& out, std::string& why) {
         return false;
     }
     out.path = "/" + std::to_string(out.floppy);
+    // "." and ".." are resolved here, before any job sees the path, so that
+    // every spelling of a place is the same place: E:/3/docs/.. is E:/3
+    // itself, a floppy's root, however it is written.
+    std::vector<std::string> inside;
     for (size_t i = 1; i < names.size(); ++i) {
+        if (names[i] == ".") continue;
+        if (names[i] != "..") {
+            inside.push_back(names[i]);
+            continue;
+        }
+        if (inside.empty()) {
+            why = "\"..\" leads out of floppy " + std::to_string(out.floppy) + "'s root folder";
+            return false;
+        }
+        inside.pop_back();
+    }
+    for (const std::string& typed : inside) {
         std::string name;
-        if (!ToSystem(names[i], name)) {
-            why = "the name \"" + names[i] + "\" cannot be written in the flash drive's character set";
+        if (!ToSystem(typed, name)) {
+            why = "the name \"" + typed + "\" cannot be written in the flash drive's character set";
             return false;
         }
         out.path += "/" + name;
-        out.names.push_back(names[i]);
+        out.names.push_back(typed);
     }
     return true;
 }

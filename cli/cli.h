@@ -112,9 +112,10 @@ struct Location {
 
 // Reads an argument: "E:", "E:/", "E:/3", "E:/3/dir/a.txt" (a letter, a
 // colon, then a floppy number and the path inside it; "/" separates) name
-// the flash drive; anything else is a PC path. False, with why, for a
-// flash-drive path whose floppy is not a number or whose names have no form
-// in the floppy's code page.
+// the flash drive; anything else is a PC path. "." and ".." inside a floppy
+// are resolved at once (E:/3/docs/.. is E:/3). False, with why, for a
+// flash-drive path whose floppy is not a number, that leads above its
+// floppy's root, or whose names have no form in the floppy's code page.
 bool ParseLocation(const std::string& text, Location& out, std::string& why);
 
 // Takes the lock of a drive (a flash drive or a floppy drive), waiting up to

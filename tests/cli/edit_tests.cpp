@@ -128,6 +128,33 @@ TEST_F(Edits, RemovingAFolderThatHoldsItselfEnds) {
     EXPECT_TRUE(fixtures::read_bytes(image, 0, floppy_bytes) == floppy0);
 }
 
+// Every spelling of a floppy's root is its root: rm -r refuses each as it
+// refuses E:/3 itself, and the floppy keeps all it holds. Dots inside a
+// floppy lead where they say.
+TEST_F(Edits, EverySpellingOfAFloppysRootIsRefusedAsTheRoot) {
+    Prepare(4);
+    ASSERT_EQ(Mt("mmd", 3, "::/docs"), 0);
+    ASSERT_EQ(Mt("mcopy", 3, Q(PcFile("keep.txt", "keep")) + " ::/docs/keep.txt"), 0);
+    ASSERT_EQ(Mt("mcopy", 3, Q(Pc("keep.txt")) + " ::/top.txt"), 0);
+    const ::Tree before = Tree(3);
+    for (const char* root : {"E:/3/.", "E:/3/./", "E:/3/docs/..", "E:/3/docs/../.", "E:/3//./docs/../"}) {
+        SCOPED_TRACE(root);
+        const cli_test::Run run = quorin(std::string("rm -r ") + root);
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(run.err, std::string("quorin: ") + root + ": is a floppy's root folder, which is no entry of its own\n");
+        EXPECT_EQ(Tree(3), before);
+    }
+    const cli_test::Run above = quorin("rm -r E:/3/..");
+    EXPECT_EQ(above.status, 1);
+    EXPECT_EQ(above.err, "quorin: E:/3/..: \"..\" leads out of floppy 3's root folder\n");
+    EXPECT_EQ(Tree(3), before);
+
+    EXPECT_EQ(quorin("ls E:/3/docs/./..").out, "docs\ntop.txt\n");
+    const cli_test::Run removed = quorin("rm -r E:/3/docs/../docs/.");
+    EXPECT_EQ(removed.status, 0) << removed.err;
+    EXPECT_EQ(Tree(3), (::Tree{"/top.txt"}));
+}
+
 // A folder entry whose first cluster is 0 would lead into the floppy's root:
 // it cannot be read, and the root's files are never removed through it.
 TEST_F(Edits, RemovingAFolderThatLeadsIntoTheRootLeavesTheRootAlone) {
