@@ -420,7 +420,8 @@ public:
         std::string why = Shown(failure.why);
         // Where it was to go, when the PC side failed.
         if (failure.kind != PcCopyFailure::Kind::bad_name && failure.kind != PcCopyFailure::Kind::not_opened &&
-            failure.kind != PcCopyFailure::Kind::not_read && failure.kind != PcCopyFailure::Kind::not_listed)
+            failure.kind != PcCopyFailure::Kind::not_read && failure.kind != PcCopyFailure::Kind::not_listed &&
+            failure.kind != PcCopyFailure::Kind::folder_again)
             why += " (" + failure.pc_path + ")";
         cli_.Fail(DrivePath(letter_, failure.floppy_path), why);
     }

@@ -27,6 +27,7 @@ const char* const kOtherInWay = "something other than a file of that name is in 
 const char* const kReadOnly = "the PC file of that name may not be written";
 const char* const kNotPlaced = "it could not take its name in the destination folder";
 const char* const kTaken = "another file of this copy has already been written under the same PC name";
+const char* const kAgain = "it leads to a folder that this copy has gone into already (the floppy's folders are damaged)";
 const char* const kLink = "a link of that name is in the destination folder, and a copy does not follow links";
 
 // Closes a descriptor on every exit.
@@ -183,6 +184,13 @@ void PcCopy::copy_folder(int dir, const std::string& dir_path, const FILEINFO& e
         fail(PcCopyFailure::Kind::not_listed, entry, target, kNotListed);
         return;
     }
+    // A folder gone into already, by another entry or as one that holds
+    // it, is copied once, where the copy first met it.
+    if (!first_visit()) {
+        fs_.ChangeDirectory(place);
+        fail(PcCopyFailure::Kind::folder_again, entry, target, kAgain);
+        return;
+    }
     // A folder that exists is used and filled; one that cannot be made or
     // opened makes each file inside fail.
     Descriptor inner{-1};
@@ -196,14 +204,12 @@ void PcCopy::copy_folder(int dir, const std::string& dir_path, const FILEINFO& e
             return;
         }
     }
-    if (first_visit()) {
-        for (const FILEINFO& below : entries) {
-            if (below.name == "." || below.name == "..") continue;
-            if (below.is_directory)
-                copy_folder(inner.fd, target, below, "");
-            else
-                copy_file(inner.fd, target, below, "");
-        }
+    for (const FILEINFO& below : entries) {
+        if (below.name == "." || below.name == "..") continue;
+        if (below.is_directory)
+            copy_folder(inner.fd, target, below, "");
+        else
+            copy_file(inner.fd, target, below, "");
     }
     fs_.ChangeDirectory(place);
 }

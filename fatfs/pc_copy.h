@@ -28,7 +28,9 @@
 // - A failure is reported and the copy goes on with the next entry; a floppy
 //   folder that cannot be read is one (and gets no PC folder). Each floppy
 //   folder is entered once by a folder copy, so a damaged floppy whose
-//   folders lead back into themselves ends.
+//   folders lead back into themselves ends: an entry that leads to a folder
+//   the copy has gone into already (two entries on one chain, a folder that
+//   names its own folder) is a failure too, and gets no PC folder.
 #pragma once
 
 #include <cstdint>
@@ -50,6 +52,7 @@ struct PcCopyFailure {
         not_written,  // the PC's disk did not take all of it
         name_taken,   // this copy has written the PC file of that name already, from another entry
         link_in_way,  // a link lies where its PC folder goes
+        folder_again, // the folder is one this copy has gone into already (a damaged floppy): not copied again
     };
     Kind kind;
     std::string name;         // code page 932: the entry's name as it was handed in or listed

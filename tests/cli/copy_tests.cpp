@@ -115,13 +115,16 @@ TEST_F(Cp, AHostileFloppyWritesNothingOutsideTheDestination) {
     std::filesystem::create_directories(dest);
     // The FAT module lists no name with a "/" (a long one falls back to its
     // short name); ".." is never copied; the folder that holds itself is
-    // gone into once.
+    // gone into once, and its entry inside itself is named and gets no PC
+    // folder.
     const cli_test::Run run = quorin("cp -r E:/1/TOP " + Q(dest));
-    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.status, 1) << run.err;
+    EXPECT_EQ(run.err,
+              "quorin: E:/1/TOP/LOOP: it leads to a folder that this copy has gone into already (the floppy's "
+              "folders are damaged)\n");
     std::string listing;
     ASSERT_EQ(fixtures::run("cd " + Q(Pc("outside")) + " && find . | sort", &listing), 0);
-    EXPECT_EQ(listing, ".\n./dest\n./dest/TOP\n./dest/TOP/ABXCDL~1.TXT\n./dest/TOP/GOOD.TXT\n./dest/TOP/LOOP\n")
-        << run.err;
+    EXPECT_EQ(listing, ".\n./dest\n./dest/TOP\n./dest/TOP/ABXCDL~1.TXT\n./dest/TOP/GOOD.TXT\n") << run.err;
     EXPECT_EQ(Slurp(dest + "/TOP/ABXCDL~1.TXT"), "abXcd long.txt");
     EXPECT_EQ(Slurp(dest + "/TOP/GOOD.TXT"), "GOOD.TXT");
 }

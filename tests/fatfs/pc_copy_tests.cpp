@@ -29,6 +29,7 @@ const char* kind_name(PcCopyFailure::Kind kind) {
     case PcCopyFailure::Kind::not_written: return "not_written";
     case PcCopyFailure::Kind::name_taken: return "name_taken";
     case PcCopyFailure::Kind::link_in_way: return "link_in_way";
+    case PcCopyFailure::Kind::folder_again: return "folder_again";
     }
     return "?";
 }
@@ -310,6 +311,59 @@ TEST_F(PcCopies, WhatCannotBeReadIsNamedAndGetsNoPcFolder) {
     EXPECT_EQ((std::vector<std::string>{"1", "A.TXT"}), names_in(pc));
     EXPECT_EQ((std::vector<std::string>{"A.TXT", "GOOD"}), names_in(pc + "/1"));
     EXPECT_EQ("/1", fs.GetPath());
+}
+
+// A damaged floppy can lead to one folder from two entries (TWIN on the
+// chain of SUB) or from inside itself (LOOP names TOP, the folder that holds
+// it). The folder is copied once, where the copy meets it first; every other
+// entry that leads there is named and gets no PC folder, whether the copy
+// starts at the folder or above it.
+TEST_F(PcCopies, AFolderReachedAgainIsNamedAndGetsNoPcFolder) {
+    drive.mtools("mmd", 1, "::/TOP ::/TOP/SUB ::/TOP/TWIN ::/TOP/LOOP");
+    put(1, "TOP/SUB/S.TXT", "s");
+    put(1, "TOP/T.TXT", "t");
+    const uint64_t floppy1 = 512ull * drive.start_sector(1);
+    const std::vector<uint8_t> root = drive.root_folder(1);
+    const size_t top = fixtures::entry_offset(root, "TOP        ");
+    ASSERT_NE(std::string::npos, top);
+    const uint16_t top_cluster = fixtures::first_cluster(root, top);
+    const uint64_t top_folder = floppy1 + (33 + top_cluster - 2) * 512ull;  // the 1.44M layout
+    const std::vector<uint8_t> inside = fixtures::read_bytes(drive.image(), top_folder, 512);
+    const size_t sub = fixtures::entry_offset(inside, "SUB        "), twin = fixtures::entry_offset(inside, "TWIN       "),
+                 loop = fixtures::entry_offset(inside, "LOOP       ");
+    ASSERT_NE(std::string::npos, sub);
+    ASSERT_NE(std::string::npos, twin);
+    ASSERT_NE(std::string::npos, loop);
+    const uint16_t sub_cluster = fixtures::first_cluster(inside, sub);
+    fixtures::write_bytes(drive.image(), top_folder + twin + 26,
+                          {static_cast<uint8_t>(sub_cluster), static_cast<uint8_t>(sub_cluster >> 8)});
+    fixtures::write_bytes(drive.image(), top_folder + loop + 26,
+                          {static_cast<uint8_t>(top_cluster), static_cast<uint8_t>(top_cluster >> 8)});
+    const std::string why = "it leads to a folder that this copy has gone into already (the floppy's folders are damaged)";
+    struct Case {
+        const char* how;
+        FILEINFO entry;                      // copied from /1
+        std::string at;                      // the PC folder TOP comes to
+        std::vector<std::string> failures;   // what the listener hears
+    } cases[] = {
+        {"the folder itself", {"TOP", true}, "~/TOP",
+         {"folder_again|TWIN|/1/TOP/TWIN|~/TOP/TWIN|" + why, "folder_again|LOOP|/1/TOP/LOOP|~/TOP/LOOP|" + why}},
+        {"the whole floppy", {"/1", true}, "~/1/TOP",
+         {"folder_again|TWIN|/1/TOP/TWIN|~/1/TOP/TWIN|" + why, "folder_again|LOOP|/1/TOP/LOOP|~/1/TOP/LOOP|" + why}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.how);
+        fixtures::run("rm -rf '" + pc + "' && mkdir '" + pc + "'");
+        ASSERT_TRUE(fs.ChangeDirectory("/1"));
+        Recorder heard(pc);
+        PcCopy(fs, heard).Folder(pc, c.entry);
+        EXPECT_EQ(c.failures, heard.failures);
+        EXPECT_EQ((std::vector<std::string>{c.at + "/SUB/S.TXT 1", c.at + "/T.TXT 1"}), heard.copied);
+        const std::string top_on_pc = pc + c.at.substr(1);
+        EXPECT_EQ((std::vector<std::string>{"SUB", "T.TXT"}), names_in(top_on_pc));
+        EXPECT_EQ((std::vector<std::string>{"S.TXT"}), names_in(top_on_pc + "/SUB"));
+        EXPECT_EQ("/1", fs.GetPath());
+    }
 }
 
 // A replaced file keeps its mode, and its owner and group where the process
