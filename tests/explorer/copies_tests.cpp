@@ -339,9 +339,13 @@ TEST_F(Copies, AFolderCycleOnADamagedFloppyIsEnteredOnce) {
     go("/1");
     std::string pc = pc_dir("pc");
     drive().ChangeDirectory("/1");
-    browser()->CopyFolderToDisk(pc, FILEINFO{"a", true});
-    EXPECT_EQ((Lines{"b", "f.txt"}), pc_names(pc + "/a"));
-    EXPECT_EQ(Lines{}, pc_names(pc + "/a/b")) << "b is a itself, entered already";
+    // b is a itself, entered already: it is named, and gets no PC folder.
+    wxTEST_DIALOG(browser()->CopyFolderToDisk(pc, FILEINFO{"a", true}),
+                  ExpectBox(wxOK,
+                            "Could not copy \"b\": it leads to a folder that this copy has gone into already (the "
+                            "floppy's folders are damaged)",
+                            "Error", wxICON_ERROR));
+    EXPECT_EQ((Lines{"f.txt"}), pc_names(pc + "/a"));
     EXPECT_EQ("/1", drive().GetPath());
 }
 
