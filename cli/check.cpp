@@ -3,11 +3,10 @@
 #include <unistd.h>
 
 #include <cctype>
-#include <climits>
 #include <memory>
 
 #include "commands.h"
-#include "fat_check.h"
+#include "floppy_check.h"
 
 namespace cli {
 namespace {
@@ -71,9 +70,8 @@ void check(Cli& cli, const std::string& argument, bool json) {
     OpenDrive drive;
     if (!drive.Open(cli, target.letter, host::DriveLock::kShared, false)) return;
     FatFs& fs = drive.fs();
-    const unsigned s = drive.sector_size();
 
-    const fat_check::TableReport table = fat_check::check_table(*fs.GetPartitionTable(), fs.GetDiskSize(), s);
+    const fat_check::TableReport table = fat_check::check_table(fs);
     int first = 0, last = static_cast<int>(table.floppies) - 1;
     bool in_range = true;
     if (target.first >= 0) {
@@ -94,24 +92,12 @@ void check(Cli& cli, const std::string& argument, bool json) {
                        table.problems);
 
     Json floppies = Json::array();
-    int damaged = 0, checked = 0;
+    int damaged = 0;
     Progress progress(cli, static_cast<uint64_t>(last - first + 1), "floppies");
     const bool lines_under_bar = cli.ShowsProgress() && isatty(fileno(Cli::Out()));
-    for (int n = first; n <= last; ++n) {
-        const PartitionEntry& entry = *fs.GetEntry(n);
-        const uint64_t start = uint64_t(entry.start_sector) * s;
-        const uint64_t bytes = uint64_t(entry.sector_count) * s;
-        fat_check::FloppyReport report;
-        if (table.readable[n]) {
-            auto read = [&fs, start](uint64_t offset, void* buffer, size_t count) {
-                return count <= UINT_MAX && fs.DiskRead(start + offset, buffer, static_cast<unsigned>(count));
-            };
-            report = fat_check::check_floppy(read, bytes, n);
-        } else {
-            report.problems.push_back({"entry " + std::to_string(n), "unreadable",
-                                       "its table entry does not place it on the drive, so it is not read"});
-        }
-        ++checked;
+    auto show = [&](const fat_check::FloppyChecked& checked) {
+        const int n = checked.number;
+        const fat_check::FloppyReport& report = checked.report;
         if (!report.problems.empty()) ++damaged;
         const std::string label = report.label.empty() ? "(no label)" : report.label;
         if (json) {
@@ -136,13 +122,15 @@ void check(Cli& cli, const std::string& argument, bool json) {
                            (report.mounted ? "" : " (it cannot be mounted, so its files were not checked)");
             print_problems(heading, report.problems);
         }
-        progress.Update(static_cast<uint64_t>(checked));
+        progress.Update(checked.done);
         if (cli.Interrupted() && n < last) {
             progress.Finish();
             cli.Stopped("floppy " + std::to_string(n + 1));
-            break;
+            return false;
         }
-    }
+        return true;
+    };
+    const unsigned checked = fat_check::check_floppies(fs, first, last, show);
     progress.Finish();
     const bool sound = table.problems.empty() && damaged == 0;
     if (json)

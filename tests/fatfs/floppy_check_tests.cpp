@@ -1,13 +1,12 @@
-// The checker over bytes, where the program cannot show it: boot sectors
-// with each field wrong, a floppy whose folder cannot be read, and tables
-// with every field wrong in turn.
+// The floppy checker over bytes, where the shell tool cannot show it: boot
+// sectors with each field wrong, a floppy whose folder cannot be read.
 #include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstring>
 
-#include "fat_check.h"
+#include "floppy_check.h"
 #include "floppy_cases.h"
 
 using floppy_cases::Finding;
@@ -104,68 +103,67 @@ TEST(FatCheck, AFolderThatCannotBeReadIsReportedAndTheWalkGoesOn) {
     EXPECT_EQ(6u + 1, report.files) << "the files in A's second cluster, and B/F.TXT";
 }
 
-TEST(FatCheck, TableFields) {
-    // One table of 3 floppies of 1.44M on a drive of 20000 sectors, broken
-    // one field at a time.
-    auto sound = [] {
-        PartitionTableBlock t{};
-        t.magic = PARTITION_TABLE_MAGIC;
-        t.header_size = 20;
-        t.version = 1;
-        t.entry_count = 3;
-        for (uint32_t i = 0; i < 3; ++i) t.entries[i] = {i * 3072, 2880, i};
-        return t;
-    };
-    const uint64_t disk = 20000;  // the table from sector 19975
-    struct Case {
-        const char* what;
-        std::function<void(PartitionTableBlock&)> change;
-        std::vector<std::string> texts;  // "where: what"
-    } cases[] = {
-        {"sound", [](PartitionTableBlock&) {}, {}},
-        {"another magic",
-         [](PartitionTableBlock& t) { t.magic = 0x12345678; },
-         {"table: no floppy table: its magic is 0x12345678, not 0xAFED5EA7"}},
-        {"header and version",
-         [](PartitionTableBlock& t) { t.header_size = 24, t.version = 2; },
-         {"table: header size 24, must be 20", "table: version 2, must be 1"}},
-        {"too many entries",
-         [](PartitionTableBlock& t) { t.entry_count = 5000; },
-         {"table: 5,000 floppies, more than the 1,024 a table holds; its entries are not read"}},
-        {"active past the entries",
-         [](PartitionTableBlock& t) { t.active_entry = 3; },
-         {"table: active floppy 3 is not one of its floppies (0 to 2)"}},
-        {"active in an empty table",
-         [](PartitionTableBlock& t) { t.entry_count = 0, t.active_entry = 1; },
-         {"table: active floppy 1 is not one of its floppies (it has none)"}},
-        {"a wrong number",
-         [](PartitionTableBlock& t) { t.entries[1].number = 7; },
-         {"entry 1: number 7, must be its index 1"}},
-        {"a size of no floppy",
-         [](PartitionTableBlock& t) { t.entries[2].sector_count = 2000; },
-         {"entry 2: size 1,024,000 bytes (2,000 sectors), none of the floppy sizes 720K, 1.20M and 1.44M"}},
-        {"past the drive",
-         [](PartitionTableBlock& t) { t.entries[2].start_sector = 19000; },
-         {"entry 2: sectors 19,000 to 21,879 lie beyond the end of the drive (20,000 sectors)"}},
-        {"into the table",
-         [](PartitionTableBlock& t) { t.entries[2].start_sector = 17100; },
-         {"entry 2: sectors 17,100 to 19,979 reach into the table, from sector 19,975"}},
-        {"overlapping",
-         [](PartitionTableBlock& t) { t.entries[1].start_sector = 2000; },
-         {"entry 0: sectors 0 to 2,879 overlap entry 1 (sectors 2,000 to 4,879)"}},
-        {"overlapping out of order",
-         [](PartitionTableBlock& t) { t.entries[0].start_sector = 6200; },
-         {"entry 2: sectors 6,144 to 9,023 overlap entry 0 (sectors 6,200 to 9,079)"}},
-    };
-    for (const Case& c : cases) {
-        PartitionTableBlock t = sound();
-        c.change(t);
-        auto report = fat_check::check_table(t, disk, 512);
-        std::vector<std::string> got;
-        for (const auto& p : report.problems) got.push_back(p.where + ": " + p.what);
-        EXPECT_EQ(c.texts, got) << c.what;
+TEST(FatCheck, TheFloppiesOfAnOpenDriveReadThroughTheDriveObject) {
+    // Floppy 1 cross-linked, floppy 3's entry past the end of the drive.
+    PreparedDrive drive(4, 16ull << 20);
+    const floppy_cases::Damage& cross = floppy_cases::damages()[0];
+    cross.make(drive, 1);
+    uint64_t table = 0;
+    {
+        MyPartitionTable pt;
+        ASSERT_TRUE(pt.OpenDisk("E"));
+        table = pt.pt_sector() * 512;
+        pt.CloseDisk();
     }
-    auto beyond = sound();
-    beyond.entries[2].start_sector = 19000;
-    EXPECT_EQ((std::vector<bool>{true, true, false}), fat_check::check_table(beyond, disk, 512).readable);
+    fixtures::write_bytes(drive.image(), table + 20 + 12 * 3, {0x00, 0x00, 0x01, 0x00});  // sector 65,536
+    const std::string before = fixtures::slurp(drive.image());
+
+    FatFs fs;
+    ASSERT_TRUE(fs.OpenDisk("E"));
+    ASSERT_TRUE(fs.ChangeDirectory("/2"));
+    const fat_check::TableReport table_report = fat_check::check_table(fs);
+    EXPECT_EQ(4u, table_report.floppies);
+    EXPECT_EQ((std::vector<bool>{true, true, true, false}), table_report.readable);
+
+    struct Seen {
+        int number;
+        unsigned done, total;
+        std::vector<Finding> findings;
+    };
+    std::vector<Seen> seen;
+    auto collect = [&seen](const fat_check::FloppyChecked& c) {
+        seen.push_back({c.number, c.done, c.total, findings(c.report.problems)});
+        return true;
+    };
+    EXPECT_EQ(4u, fat_check::check_floppies(fs, 0, 3, collect));
+    ASSERT_EQ(4u, seen.size());
+    const std::vector<std::vector<Finding>> expected = {
+        {}, floppy_cases::numbered(cross.floppy, 1), {}, {{"entry 3", "unreadable"}}};
+    for (int n = 0; n < 4; ++n) {
+        EXPECT_EQ(n, seen[n].number);
+        EXPECT_EQ(unsigned(n + 1), seen[n].done);
+        EXPECT_EQ(4u, seen[n].total);
+        EXPECT_EQ(expected[n], seen[n].findings) << "floppy " << n;
+    }
+    EXPECT_EQ("FLOPPY03", fat_check::check_floppy(fs, 2).label);
+    EXPECT_EQ("/2", fs.GetPath()) << "the drive's current path is left as it was";
+
+    // Stopped after the second of a range, as a Cancel stops it.
+    seen.clear();
+    auto stop_after_two = [&](const fat_check::FloppyChecked& c) { return collect(c) && c.done < 2; };
+    EXPECT_EQ(2u, fat_check::check_floppies(fs, 1, 3, stop_after_two));
+    ASSERT_EQ(2u, seen.size());
+    EXPECT_EQ(2, seen[1].number);
+    EXPECT_EQ(3u, seen[1].total);
+    EXPECT_EQ(0u, fat_check::check_floppies(fs, 2, 1, collect));
+
+    // A number the table does not have is reported, not read.
+    for (int n : {4, -1, 5000}) {
+        const auto report = fat_check::check_floppy(fs, n);
+        ASSERT_EQ(1u, report.problems.size()) << n;
+        EXPECT_EQ("entry " + std::to_string(n), report.problems[0].where);
+        EXPECT_EQ("the table has no floppy " + std::to_string(n), report.problems[0].what);
+    }
+    fs.CloseDisk();
+    EXPECT_TRUE(before == fixtures::slurp(drive.image())) << "the check wrote to the drive";
 }

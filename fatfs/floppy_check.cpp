@@ -1,9 +1,10 @@
 // The read-only check of a prepared drive's table and of its FAT12 floppies.
 // It reads the boot sector, the FAT copies and every folder, and follows
 // every chain once; file data are never read.
-#include "fat_check.h"
+#include "floppy_check.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstdio>
 #include <cstring>
 #include <set>
@@ -60,16 +61,7 @@ constexpr uint32_t FAT_BAD = 0xFF7;
 constexpr uint32_t FAT_END = 0xFF8;  // this and above end a chain
 constexpr uint32_t FAT12_LIMIT = 4085;
 
-// The byte sizes of the formatting tool's three floppies.
-constexpr uint64_t FLOPPY_SIZES[] = {737280, 1228800, 1474560};
-
 std::string num(uint64_t v) { return std::to_string(v); }
-
-std::string hex(uint64_t v, int digits) {
-    char buf[24];
-    std::snprintf(buf, sizeof buf, "0x%0*llX", digits, static_cast<unsigned long long>(v));
-    return buf;
-}
 
 std::string plural(uint64_t n, const char* one, const char* many) { return grouped(n) + " " + (n == 1 ? one : many); }
 
@@ -738,82 +730,40 @@ private:
 
 }  // namespace
 
-std::string grouped(uint64_t value) {
-    std::string digits = std::to_string(value), out;
-    for (size_t i = 0; i < digits.size(); ++i) {
-        if (i > 0 && (digits.size() - i) % 3 == 0) out += ',';
-        out += digits[i];
-    }
-    return out;
-}
-
-TableReport check_table(const PartitionTableBlock& t, uint64_t disk_sectors, unsigned s) {
-    TableReport r;
-    auto add = [&r](const std::string& where, const std::string& what) {
-        r.problems.push_back({where, "table", what});
-    };
-    if (t.magic != PARTITION_TABLE_MAGIC) {
-        add("table", "no floppy table: its magic is " + hex(t.magic, 8) + ", not " + hex(PARTITION_TABLE_MAGIC, 8));
-        return r;
-    }
-    r.has_table = true;
-    if (t.header_size != PARTITION_TABLE_HEADER_SIZE)
-        add("table", "header size " + grouped(t.header_size) + ", must be " + num(PARTITION_TABLE_HEADER_SIZE));
-    if (t.version != PARTITION_TABLE_VERSION)
-        add("table", "version " + grouped(t.version) + ", must be " + num(PARTITION_TABLE_VERSION));
-    const unsigned count = t.entry_count;
-    if (count > MAX_PARTITION_ENTRIES) {
-        add("table", grouped(count) + " floppies, more than the 1,024 a table holds; its entries are not read");
-        return r;
-    }
-    r.floppies = count;
-    if (count == 0 ? t.active_entry != 0 : t.active_entry >= count)
-        add("table", "active floppy " + grouped(t.active_entry) + " is not one of its floppies" +
-                         (count ? " (0 to " + num(count - 1) + ")" : std::string(" (it has none)")));
-
-    const uint64_t reserve = (uint64_t(s) + sizeof(PartitionTableBlock)) / s;
-    const uint64_t table_start = disk_sectors > reserve ? disk_sectors - reserve : 0;
-    auto sectors = [](uint64_t first, uint64_t end) { return "sectors " + grouped(first) + " to " + grouped(end - 1); };
-    r.readable.assign(count, false);
-    for (unsigned i = 0; i < count; ++i) {
-        const PartitionEntry& e = t.entries[i];
-        const std::string where = "entry " + num(i);
-        const uint64_t end = uint64_t(e.start_sector) + e.sector_count;
-        if (e.number != i) add(where, "number " + grouped(e.number) + ", must be its index " + num(i));
-        const uint64_t bytes = uint64_t(e.sector_count) * s;
-        if (std::find(std::begin(FLOPPY_SIZES), std::end(FLOPPY_SIZES), bytes) == std::end(FLOPPY_SIZES))
-            add(where, "size " + grouped(bytes) + " bytes (" + grouped(e.sector_count) +
-                           " sectors), none of the floppy sizes 720K, 1.20M and 1.44M");
-        if (e.sector_count == 0) continue;
-        if (end > disk_sectors)
-            add(where, sectors(e.start_sector, end) + " lie beyond the end of the drive (" + grouped(disk_sectors) +
-                           " sectors)");
-        else if (end > table_start)
-            add(where, sectors(e.start_sector, end) + " reach into the table, from sector " + grouped(table_start));
-        r.readable[i] = end <= disk_sectors;
-    }
-    // Overlaps, in drive order: each entry against the one before it that
-    // reaches furthest.
-    std::vector<unsigned> order;
-    for (unsigned i = 0; i < count; ++i)
-        if (t.entries[i].sector_count) order.push_back(i);
-    std::stable_sort(order.begin(), order.end(),
-                     [&t](unsigned a, unsigned b) { return t.entries[a].start_sector < t.entries[b].start_sector; });
-    auto end_of = [&t](unsigned i) { return uint64_t(t.entries[i].start_sector) + t.entries[i].sector_count; };
-    for (size_t k = 1, reach = 0; k < order.size(); ++k) {
-        const unsigned a = order[reach], b = order[k];
-        if (t.entries[b].start_sector < end_of(a))
-            add("entry " + num(a), sectors(t.entries[a].start_sector, end_of(a)) + " overlap entry " + num(b) + " (" +
-                                       sectors(t.entries[b].start_sector, end_of(b)) + ")");
-        if (end_of(b) > end_of(a)) reach = k;
-    }
-    return r;
-}
-
 FloppyReport check_floppy(const ReadBytes& read, uint64_t floppy_bytes, int number) {
     FloppyReport report;
     FloppyChecker(read, floppy_bytes, number, report).run();
     return report;
+}
+
+FloppyReport check_floppy(MyPartitionTable& drive, int n) {
+    const unsigned s = drive.GetDiskGeometry()->bytes_per_sector;
+    const bool in_table = drive.IsValidPartitionTable() && n >= 0 && n < drive.CountEntries();
+    if (!in_table || s == 0 || !entry_on_drive(*drive.GetEntry(n), drive.GetDiskSize())) {
+        FloppyReport report;
+        report.problems.push_back({"entry " + std::to_string(n), "unreadable",
+                                   in_table ? "its table entry does not place it on the drive, so it is not read"
+                                            : "the table has no floppy " + std::to_string(n)});
+        return report;
+    }
+    const PartitionEntry& entry = *drive.GetEntry(n);
+    const uint64_t start = uint64_t(entry.start_sector) * s;
+    auto read = [&drive, start](uint64_t offset, void* buffer, size_t count) {
+        return count <= UINT_MAX && drive.DiskRead(start + offset, buffer, static_cast<unsigned>(count));
+    };
+    return check_floppy(read, uint64_t(entry.sector_count) * s, n);
+}
+
+unsigned check_floppies(MyPartitionTable& drive, int first, int last, const AfterFloppy& after_each) {
+    if (last < first) return 0;
+    const unsigned total = static_cast<unsigned>(last - first) + 1;
+    unsigned done = 0;
+    for (int n = first; n <= last; ++n) {
+        const FloppyReport report = check_floppy(drive, n);
+        ++done;
+        if (after_each && !after_each(FloppyChecked{n, report, done, total})) break;
+    }
+    return done;
 }
 
 }  // namespace fat_check
