@@ -31,17 +31,18 @@ void catch_stop_signals() {
     sigaction(SIGTERM, &action, nullptr);
 }
 
-FILE* results = nullptr;  // the program's standard output, once the C library's stream was moved aside
-
-// The libraries write their diagnostic lines to the C library's standard
-// output stream; for the run that stream is standard error's (the C
-// library lets a program set it), and the program's standard output takes
-// results only. Descriptor 1 stays where the caller pointed it, so a path
-// such as /dev/stdout still names the program's standard output.
-void keep_results_apart() {
-    std::fflush(stdout);
-    results = stdout;
-    stdout = stderr;
+// The libraries' console lines. Their diagnostics (a failing call's method
+// and code) are for whoever looks into the program, shown on standard error
+// under --verbose only: every failure quorin meets it says in its own words.
+// The host layer's notes on this machine's drives (a drive file that does
+// not open for writing, a volume that stays mounted) are the reason a drive
+// is missing or does not open, and are said as quorin's own lines.
+void take_console(const Cli& cli) {
+    host::SetConsoleSink([&cli](host::ConsoleKind kind, const std::string& line) {
+        if (kind == host::ConsoleKind::kDiagnostic && !cli.verbose) return;
+        std::fflush(Cli::Out());
+        std::cerr << (kind == host::ConsoleKind::kNote ? "quorin: " : "") << line << std::endl;
+    });
 }
 
 // "quorin image put", say: the names from the program down to the subcommand.
@@ -119,6 +120,7 @@ void Cli::AddCommonOptions(CLI::App& app) {
         ->type_name("SECONDS")
         ->check(CLI::NonNegativeNumber);
     app.add_flag("--quiet", quiet, "Show no progress");
+    app.add_flag("-v,--verbose", verbose, "Tell more of what is done, and show the drive libraries' own lines");
 }
 
 void Cli::OnRun(CLI::App* subcommand, std::function<void()> action) {
@@ -126,7 +128,7 @@ void Cli::OnRun(CLI::App* subcommand, std::function<void()> action) {
 }
 
 int Cli::Main(CLI::App& app, int argc, char** argv) {
-    keep_results_apart();
+    take_console(*this);
     catch_stop_signals();
     try {
         app.parse(argc, argv);
@@ -201,7 +203,7 @@ bool Cli::Confirm(const std::string& what, const std::string& question, bool yes
 
 bool Cli::ShowsProgress() const { return !quiet && isatty(STDERR_FILENO); }
 
-FILE* Cli::Out() { return results ? results : stdout; }
+FILE* Cli::Out() { return stdout; }
 
 // ---- Drives and paths ----------------------------------------------------------
 

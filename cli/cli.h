@@ -46,6 +46,7 @@ public:
     std::string drives;  // --drives DIR: the drive folder, as QUORIN_DRIVES
     double wait = 0;     // --wait SECONDS: how long a job waits for a locked drive
     bool quiet = false;  // --quiet: no progress
+    bool verbose = false;  // -v, --verbose: more of what is done, and the libraries' console lines
 
     // Adds the options above to a subcommand (and to the program itself).
     void AddCommonOptions(CLI::App& app);
@@ -73,10 +74,10 @@ public:
     // Whether progress is drawn: standard error is a terminal, no --quiet.
     bool ShowsProgress() const;
 
-    // Where results go: the program's standard output. The libraries' own
-    // diagnostic lines, which they write to standard output, go to standard
-    // error for the whole run, so that results (a JSON document above all)
-    // stay clean.
+    // Where results go: the program's standard output. The libraries'
+    // console lines never reach it (see host::SetConsoleSink): their
+    // diagnostics go to standard error under --verbose only, and their
+    // notes on the drives as quorin's own lines.
     static FILE* Out();
 
 private:

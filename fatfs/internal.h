@@ -6,13 +6,11 @@
 #include <vector>
 
 #include "fatfs.h"
+#include "platform.h"
 
-// Writes line and a newline to standard output and flushes it.
-inline void console_line(const std::string& line) {
-    std::fwrite(line.data(), 1, line.size(), stdout);
-    std::fputc('\n', stdout);
-    std::fflush(stdout);
-}
+// Writes one diagnostic line to the console (standard output unless the
+// program set a sink).
+inline void console_line(const std::string& line) { host::ConsoleLine(host::ConsoleKind::kDiagnostic, line); }
 
 // Code page 932: a lead byte starts a two-byte character whose second byte
 // may be any of 0x40..0xFC, the backslash's 0x5C and the letters among them.

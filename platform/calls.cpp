@@ -109,7 +109,7 @@ void unmount(const MountEntry& m) {
 }
 
 // Unmounts every mount of the drive. True when none is left; for each one
-// that stays, a line on standard error names it.
+// that stays, a note on the console names it.
 bool unmount_disk(const host::DriveInfo& drive) {
     const dev_t disk = block_dev(drive.disk_path.c_str());
     for (const MountEntry& m : mount_table())
@@ -118,14 +118,14 @@ bool unmount_disk(const host::DriveInfo& drive) {
     for (const MountEntry& m : mount_table()) {
         if (!mount_of(m, drive, disk)) continue;
         clear = false;
-        std::fprintf(stderr, "Drive %c: is not written while %s stays mounted on %s, which could not be unmounted\n",
-                     drive.letter, m.device.c_str(), m.point.c_str());
+        host::ConsoleLine(host::ConsoleKind::kNote, std::string("Drive ") + drive.letter + ": is not written while " +
+                                                         m.device + " stays mounted on " + m.point +
+                                                         ", which could not be unmounted");
     }
-    std::fflush(stderr);
     return clear;
 }
 
-// Says on standard error why a drive's volume does not open for reading and
+// Says in a console note why a drive's volume does not open for reading and
 // writing, so that a drive left out of the lists is not left out silently.
 void report_unwritable(const host::DriveInfo& drive, int error) {
     std::string why = std::strerror(error);
@@ -134,9 +134,8 @@ void report_unwritable(const host::DriveInfo& drive, int error) {
                                   : "; the user needs write access to the file";
     else if (error == EROFS)
         why += drive.block_device ? "; the drive is write-protected" : "; the file lies on a read-only file system";
-    std::fprintf(stderr, "Drive %c: (%s) does not open for reading and writing: %s\n", drive.letter,
-                 drive.volume_path.c_str(), why.c_str());
-    std::fflush(stderr);
+    host::ConsoleLine(host::ConsoleKind::kNote, std::string("Drive ") + drive.letter + ": (" + drive.volume_path +
+                                                     ") does not open for reading and writing: " + why);
 }
 
 }  // namespace
@@ -221,7 +220,6 @@ void GetLocalTime(SYSTEMTIME* out) {
 }
 
 int MessageBoxA(HWND, const char* text, const char* caption, UINT) {
-    std::fprintf(stderr, "%s: %s\n", caption ? caption : "", text ? text : "");
-    std::fflush(stderr);
+    host::ConsoleLine(host::ConsoleKind::kNote, std::string(caption ? caption : "") + ": " + (text ? text : ""));
     return IDOK;
 }

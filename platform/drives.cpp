@@ -74,7 +74,7 @@ std::vector<std::string> list_dir(const std::string& dir) {
     return names;
 }
 
-// Says on standard error that the drive folder gives no drives, once for as
+// Says in a console note that the drive folder gives no drives, once for as
 // long as the same folder fails in the same way: the map is read at every
 // question, many times for one drive list.
 void report_folder(const std::string& folder, bool opened, int error) {
@@ -88,9 +88,8 @@ void report_folder(const std::string& folder, bool opened, int error) {
     std::string what = folder + "\n" + std::to_string(error);
     if (what == reported) return;
     reported = what;
-    std::fprintf(stderr, "The drive folder %s named by QUORIN_DRIVES does not open: %s; no drives are listed\n",
-                 folder.c_str(), std::strerror(error));
-    std::fflush(stderr);
+    host::ConsoleLine(host::ConsoleKind::kNote, "The drive folder " + folder + " named by QUORIN_DRIVES does not open: " +
+                                                     std::strerror(error) + "; no drives are listed");
 }
 
 std::string read_line(const std::string& path) {
@@ -118,7 +117,7 @@ void folder_drives(const std::string& folder, std::vector<DriveInfo>& out) {
     }
 }
 
-// Says on standard error that this machine has no removable or USB disk,
+// Says in a console note that this machine has no removable or USB disk,
 // once until one appears: the map is read at every question, and a user
 // who started a tool on the real drives would otherwise see only an empty
 // drive list.
@@ -132,8 +131,7 @@ void report_no_usb_disk(bool none) {
     }
     if (reported) return;
     reported = true;
-    std::fprintf(stderr, "No removable USB drive was found on this machine; the drive lists are empty\n");
-    std::fflush(stderr);
+    host::ConsoleLine(host::ConsoleKind::kNote, "No removable USB drive was found on this machine; the drive lists are empty");
 }
 
 // Whole-disk block devices that are removable or sit on the USB bus.

@@ -85,14 +85,14 @@ UINT GetDriveTypeA(const char* root);
 
 // Opens the volume of a drive letter, "\\.\X:". The volume opens for writing
 // only when its backing file or device opens for reading and writing; when it
-// does not, a line on standard error names the drive's file or device and
-// why. INVALID_HANDLE_VALUE when there is no such volume or it does not open.
+// does not, a console note (host::ConsoleLine) names the drive's file or
+// device and why. INVALID_HANDLE_VALUE when there is no such volume or it does not open.
 HANDLE CreateFileA(const char* name, DWORD access, DWORD share, void* security,
                    DWORD disposition, DWORD flags, HANDLE template_file);
 
 // The three volume control codes above. Dismounting unmounts every mount of
 // the volume's disk and its partitions, and is FALSE when one of them stays
-// mounted (each is named on standard error); unlocking does nothing; the
+// mounted (each is named in a console note); unlocking does nothing; the
 // extents request reports the volume's physical drive number. FALSE for any
 // other code, a bad handle, or an output record too small.
 BOOL DeviceIoControl(HANDLE device, DWORD code, void* in, DWORD in_size, void* out,
@@ -108,13 +108,27 @@ BOOL CreateDirectoryA(const char* path, void* security);
 // The local wall-clock time.
 void GetLocalTime(SYSTEMTIME* out);
 
-// Without a toolkit in the libraries, writes "caption: text" as one line to
-// standard error and answers IDOK.
+// Without a toolkit in the libraries, writes "caption: text" as one console
+// note (standard error unless the program set a sink) and answers IDOK.
 int MessageBoxA(HWND owner, const char* text, const char* caption, UINT type);
 
 // ---- What the host layer offers the rest of the tree ----------------------
 
 namespace host {
+
+// The libraries' console: the one-line diagnostics of the drive and FAT
+// access libraries (a failing call's method and code: "OpenDisk: Could not
+// open disk"), and the host layer's own notes on this machine's drives (a
+// drive folder that does not open, a volume that stays mounted) and the
+// texts MessageBoxA shows. By default a diagnostic goes to standard output
+// and a note to standard error, each line flushed; a program that sets a
+// sink takes every line there instead, with its kind.
+enum class ConsoleKind { kDiagnostic, kNote };
+using ConsoleSink = std::function<void(ConsoleKind kind, const std::string& line)>;
+// Sets the sink for the whole process; an empty sink restores the default.
+void SetConsoleSink(ConsoleSink sink);
+// Writes one line (without its newline) to the console.
+void ConsoleLine(ConsoleKind kind, const std::string& line);
 
 // A device that a device path or drive letter resolves to.
 struct Device {

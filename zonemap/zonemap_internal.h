@@ -5,15 +5,14 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "platform.h"
 #include "zonemap.h"
 
 namespace zonemap_internal {
 
-// Writes one diagnostic line to standard output and flushes it.
-inline void say(const char* line) {
-    std::printf("%s\n", line);
-    std::fflush(stdout);
-}
+// Writes one diagnostic line to the console (standard output unless the
+// program set a sink).
+inline void say(const char* line) { host::ConsoleLine(host::ConsoleKind::kDiagnostic, line); }
 
 // Little-endian loads and stores over byte buffers.
 constexpr uint16_t load16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }

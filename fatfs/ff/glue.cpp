@@ -41,14 +41,13 @@ DSTATUS disk_initialize(BYTE) { return g_disk ? 0 : STA_NOINIT; }
 DSTATUS disk_status(BYTE) { return g_disk ? 0 : STA_NOINIT; }
 
 // RES_OK when all count sectors were read; else "disk_read read error" on
-// standard output and RES_ERROR. A seek that failed counts as a failed read:
+// the console and RES_ERROR. A seek that failed counts as a failed read:
 // reading on at the old position would hand over another place's data.
 DRESULT disk_read(BYTE, BYTE* buf, DWORD sector, BYTE count) {
     if (!usable_drive()) return RES_NOTRDY;
     bool placed = g_disk->Seek((g_window_start + sector) * bytes_per_sector()) == 0;
     if (placed && g_disk->Read(buf, count * bytes_per_sector()) == 0) return RES_OK;
-    std::fputs("disk_read read error\n", stdout);
-    std::fflush(stdout);
+    host::ConsoleLine(host::ConsoleKind::kDiagnostic, "disk_read read error");
     return RES_ERROR;
 }
 

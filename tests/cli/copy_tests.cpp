@@ -300,6 +300,40 @@ TEST_F(Cp, AFileInAFoldersPlaceIsNamed) {
     EXPECT_EQ(FloppyFile(1, "/SRC/OK.TXT"), "ok");
 }
 
+// Standard error holds quorin's own lines: the drive libraries' diagnostics
+// (a folder that exists, a floppy beyond the table) come only under
+// --verbose, and each failure is said once in quorin's words either way.
+TEST_F(Cp, TheLibrariesLinesShowUnderVerboseOnly) {
+    Prepare(6);
+    ASSERT_EQ(Mt("mmd", 4, "::/somedir"), 0);
+    ASSERT_EQ(Mt("mcopy", 4, Q(PcFile("a.txt", "a")) + " ::/somedir/"), 0);
+    ASSERT_EQ(Mt("mmd", 5, "::/somedir"), 0);
+    struct Case {
+        const char* arguments;
+        int status;
+        const char* err;      // all of standard error without --verbose
+        const char* library;  // a line that --verbose adds
+    };
+    const Case cases[] = {
+        {"cp -r E:/4/somedir E:/5", 0, "", "MakeDirectory: f_mkdir error, path: /5/somedir\n"},
+        {"ls E:/9", 1, "quorin: E:/9: no such floppy\n", "SetActivePartition error\n"},
+    };
+    for (const Case& c : cases) {
+        for (const char* verbose : {"", "-v ", "--verbose "}) {
+            SCOPED_TRACE(std::string(verbose) + c.arguments);
+            const cli_test::Run run = quorin(verbose + std::string(c.arguments));
+            EXPECT_EQ(run.status, c.status) << run.err;
+            if (verbose[0]) {
+                EXPECT_NE(run.err.find(c.library), std::string::npos) << run.err;
+                EXPECT_NE(run.err.find(c.err), std::string::npos) << run.err;
+            } else {
+                EXPECT_EQ(run.err, c.err);
+            }
+        }
+    }
+    EXPECT_EQ(FloppyFile(5, "/somedir/a.txt"), "a");
+}
+
 // A copy to the PC reads one drive: a source on a second drive is refused,
 // and each file that came is the named drive's own.
 TEST_F(Cp, ACopyToThePcTakesFromOneDrive) {
