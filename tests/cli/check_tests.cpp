@@ -78,7 +78,10 @@ TEST(Check, FindsEveryDamageAndNamesIt) {
     auto said = [&](const std::string& line) {
         EXPECT_NE(std::string::npos, text.out.find("\n" + line + "\n")) << line << "\nin:\n" << text.out;
     };
-    EXPECT_EQ(0u, text.out.find("table: 1 problem\n  entry 15: sectors 46,080 to 48,959 overlap entry 16")) << text.out;
+    // The table case is the last: its entry overlaps the next floppy's.
+    const int overlapping = static_cast<int>(cases.size());
+    EXPECT_EQ(0u, text.out.find("table: 1 problem\n  entry " + std::to_string(overlapping) + ": sectors ")) << text.out;
+    EXPECT_NE(std::string::npos, text.out.find(" overlap entry " + std::to_string(overlapping + 1) + " ")) << text.out;
     said("0 FLOPPY01 ok");
     said("1 FLOPPY02: 2 problems");
     said("  /1/B.TXT: cluster 2 of its chain belongs to /1/A.TXT too (cross-linked)");
@@ -98,7 +101,13 @@ TEST(Check, FindsEveryDamageAndNamesIt) {
     said("  boot sector: bytes per sector 0, must be 512, 1024, 2048 or 4096");
     said("  /14/caf%90.txt: size 100,000 bytes but its chain holds 512 bytes (1 cluster)");
     said("  /14/写真/夏の海.jpg: size 100,000 bytes but its chain holds 1,024 bytes (2 clusters)");
-    said("16 FLOPPY16 ok");  // floppy 16 reads floppy 15's slot
+    said("  /15/C.BIN: cluster 5 of its chain is marked bad");
+    said("  /16/A.TXT: its chain starts at cluster 2849, outside the data area (2 to 2848)");
+    said("  /16/C.BIN: its chain links cluster 4 to 2849, outside the data area (2 to 2848)");
+    // The floppy after the table case reads the table case's slot.
+    char next_label[16];
+    std::snprintf(next_label, sizeof next_label, "FLOPPY%02d", overlapping + 1);
+    said(std::to_string(overlapping + 1) + " " + next_label + " ok");
     EXPECT_TRUE(before == cli_test::slurp(drive.image())) << "the check wrote to the drive";
 }
 

@@ -199,6 +199,22 @@ const std::vector<Damage>& damages() {
          },
          {{"/N/caf%90.txt", "size"}, {"/N/写真/夏の海.jpg", "size"}},
          {}},
+        {"a chain into a cluster marked bad",
+         [](PreparedDrive& d, int n) {
+             three_files(d, n);
+             set_fat(d, n, first_cluster(d, root_entry(d, n, "C       BIN")) + 1, 0xFF7);  // the third is left lost
+         },
+         {{"/N/C.BIN", "chain-bad"}, {"FAT", "lost"}},
+         {}},
+        {"a first cluster and a link one past the last cluster",
+         [](PreparedDrive& d, int n) {
+             three_files(d, n);
+             // 2,847 clusters: 2 to 2848.
+             set_entry_cluster(d, root_entry(d, n, "A       TXT"), 2849);
+             set_fat(d, n, first_cluster(d, root_entry(d, n, "C       BIN")), 2849);
+         },
+         {{"/N/A.TXT", "chain-start"}, {"/N/C.BIN", "chain-outside"}, {"FAT", "lost"}},
+         {}},
         {"a table entry that overlaps the next",
          [](PreparedDrive& d, int n) {
              three_files(d, n);
