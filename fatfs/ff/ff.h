@@ -188,6 +188,16 @@ FRESULT f_close(FIL* fp);
 // Cuts the file at the file position and frees the clusters behind it.
 FRESULT f_truncate(FIL* fp);
 
+// Takes a file that was open when its volume was mounted before back onto
+// the volume as it is mounted now (after f_mount registered it again, say),
+// where position, chain and entry stay what they were. The caller vouches
+// that the volume is the same one and that nothing changed the file since;
+// the file must have been synced then (no pending data or entry change). FR_OK when the file's
+// entry still lies where it did, in use, with the first cluster and size
+// the file knows; FR_INVALID_OBJECT, with nothing changed, otherwise; the
+// mount results of the volume.
+FRESULT f_reattach(FIL* fp);
+
 // Opens a folder for f_readdir. FR_NO_PATH when it is missing or a file.
 FRESULT f_opendir(DIR* dj, const TCHAR* path);
 

@@ -1,5 +1,6 @@
 // Files: open, read, write, seek, truncate, sync and close.
 #include <algorithm>
+#include <string>
 
 #include "ff_internal.h"
 
@@ -67,7 +68,13 @@ FRESULT locate(FIL* fp, bool write, DWORD& sect, bool& full) {
     if (fp->fptr % bcs == 0) {
         DWORD clst;
         FRESULT res = FR_OK;
-        if (fp->fptr / bcs >= fs->n_fatent - 2) return FR_INT_ERR;
+        if (fp->fptr / bcs >= fs->n_fatent - 2) {
+            // The file holds as many clusters as the volume has: one that is
+            // written has filled it, one that is read has a chain that loops.
+            if (!write) return FR_INT_ERR;
+            full = true;
+            return FR_OK;
+        }
         if (fp->fptr == 0) {
             clst = fp->sclust;
             if (clst == 0) {
@@ -249,16 +256,16 @@ FRESULT f_write(FIL* fp, const void* buff, UINT btw, UINT* bw) {
         DWORD sect;
         bool full;
         res = locate(fp, true, sect, full);
-        if (res != FR_OK) return fail(fp, res);
+        if (res != FR_OK) break;
         if (full) break;
         UINT in_sector = fp->fptr % FF_SECTOR_SIZE;
         UINT n;
         if (in_sector == 0 && btw >= FF_SECTOR_SIZE) {
             UINT cc;
             res = contiguous_run(fp, true, btw / FF_SECTOR_SIZE, cc);
-            if (res != FR_OK) return fail(fp, res);
+            if (res != FR_OK) break;
             res = write_sectors(fs, in, sect, cc);
-            if (res != FR_OK) return fail(fp, res);
+            if (res != FR_OK) break;
             // Copies of these sectors in the file's buffer or the window are
             // superseded.
             if (fp->dsect - sect < cc) {
@@ -273,7 +280,7 @@ FRESULT f_write(FIL* fp, const void* buff, UINT btw, UINT* bw) {
         } else {
             bool fresh = fp->fptr - in_sector >= fp->fsize;  // nothing of the file lies in it yet
             res = load_buffer(fp, sect, fresh);
-            if (res != FR_OK) return fail(fp, res);
+            if (res != FR_OK) break;
             n = std::min<UINT>(FF_SECTOR_SIZE - in_sector, btw);
             std::memcpy(fp->buf + in_sector, in, n);
             fp->flag |= FIL_DIRTY;
@@ -284,9 +291,11 @@ FRESULT f_write(FIL* fp, const void* buff, UINT btw, UINT* bw) {
         if (bw) *bw = done;
         btw -= n;
     }
+    // What went out before a failure counts: the size covers every byte
+    // written into the file's clusters.
     if (fp->fptr > fp->fsize) fp->fsize = fp->fptr;
     fp->flag |= FIL_WRITTEN;
-    return FR_OK;
+    return res == FR_OK ? FR_OK : fail(fp, res);
 }
 
 FRESULT f_lseek(FIL* fp, DWORD ofs) {
@@ -316,7 +325,11 @@ FRESULT f_lseek(FIL* fp, DWORD ofs) {
         }
         if (clst != 0) {
             while (ofs > bcs) {
-                if (fp->fptr / bcs + 1 >= fs->n_fatent - 2) return fail(fp, FR_INT_ERR);
+                if (fp->fptr / bcs + 1 >= fs->n_fatent - 2) {
+                    if (!write) return fail(fp, FR_INT_ERR);  // a chain longer than the volume loops
+                    ofs = bcs;  // the file holds every cluster: the volume is full
+                    break;
+                }
                 DWORD next;
                 if (write) {
                     res = create_chain(fs, clst, next);
@@ -399,6 +412,35 @@ FRESULT f_close(FIL* fp) {
     FRESULT res = f_sync(fp);
     if (res == FR_OK) fp->fs = nullptr;
     return res;
+}
+
+FRESULT f_reattach(FIL* fp) {
+    if (!fp || !fp->fs) return FR_INVALID_OBJECT;
+    if (fp->flag & (FIL_DIRTY | FIL_WRITTEN | FIL_ERROR)) return FR_INVALID_OBJECT;
+    FATFS* fs = fp->fs;
+    if (fs->fs_type && fp->id == fs->id) return FR_OK;
+    UINT vol = 0;
+    while (vol < FF_VOLUMES && f_registered(static_cast<BYTE>(vol)) != fs) ++vol;
+    if (vol == FF_VOLUMES) return FR_INVALID_OBJECT;
+    const std::string prefix = std::to_string(vol) + ":";
+    const TCHAR* path = prefix.c_str();
+    FATFS* mounted;
+    FRESULT res = find_volume(&path, &mounted, (fp->flag & FA_WRITE) != 0);
+    if (res != FR_OK) return res;
+    // The entry must lie in a folder sector of the volume and still name
+    // the file as it was: in use, a file, the same first cluster and size.
+    if (fp->dir_sect < fs->dirbase || fp->dir_sect >= fs->volbase + fs->volsize ||
+        fp->dir_ofs % SZ_DIRE != 0 || fp->dir_ofs >= FF_SECTOR_SIZE)
+        return FR_INVALID_OBJECT;
+    res = move_window(fs, fp->dir_sect);
+    if (res != FR_OK) return res;
+    const BYTE* e = fs->win + fp->dir_ofs;
+    if (e[0] == 0 || e[0] == DDE || (e[DIR_Attr] & (AM_DIR | AM_VOL)) || entry_cluster(e) != fp->sclust ||
+        ld32(e + DIR_FileSize) != fp->fsize)
+        return FR_INVALID_OBJECT;
+    fp->id = fs->id;
+    fp->dsect = 0;  // the buffer is read again when next needed
+    return FR_OK;
 }
 
 }  // extern "C"

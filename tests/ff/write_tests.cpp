@@ -595,3 +595,64 @@ TEST(Fat16, AVolumeOfMoreClustersReadsAndWritesLikeMtools) {
     EXPECT_EQ(0, fixtures::run("fsck.fat -n " + fixtures::quoted(image), &out)) << out;
     EXPECT_EQ(2, std::count(out.begin(), out.end(), '\n')) << "nothing but the banner and the summary:\n" << out;
 }
+
+TEST_F(Floppy, AFileThatTakesEveryClusterFillsTheFloppyWithoutAnError) {
+    // One file holds every cluster: writing on, and seeking on, find the
+    // floppy full, not a chain longer than the floppy.
+    const DWORD room = free_clusters() * 512;
+    auto data = fixtures::pattern(room + 5000, 6);
+    FIL f;
+    ASSERT_EQ(FR_OK, f_open(&f, "/all.bin", FA_WRITE | FA_CREATE_ALWAYS));
+    UINT bw = 0;
+    EXPECT_EQ(FR_OK, f_write(&f, data.data(), static_cast<UINT>(data.size()), &bw));
+    EXPECT_EQ(room, bw);
+    EXPECT_EQ(FR_OK, f_write(&f, "x", 1, &bw));
+    EXPECT_EQ(0u, bw);
+    EXPECT_EQ(FR_OK, f_lseek(&f, room + 4096));
+    EXPECT_EQ(room, f_size(&f));
+    ASSERT_EQ(FR_OK, f_close(&f));
+    data.resize(room);
+    files["/all.bin"] = data;
+    EXPECT_EQ(0u, free_clusters());
+    cross_check();
+}
+
+TEST_F(Floppy, AnOpenFileIsTakenUpAgainAfterItsFloppyIsRegisteredAnew) {
+    put("/kept.bin", fixtures::pattern(3000, 8));
+    FIL f;
+    ASSERT_EQ(FR_OK, f_open(&f, "/kept.bin", FA_READ | FA_WRITE));
+    ASSERT_EQ(FR_OK, f_lseek(&f, 1000));
+    UINT bw = 0;
+    ASSERT_EQ(FR_OK, f_write(&f, "change", 6, &bw));
+    // Pending changes are not carried over a new registration.
+    drive.select(1);
+    EXPECT_EQ(FR_INVALID_OBJECT, f_reattach(&f));
+    ASSERT_EQ(FR_OK, f_open(&f, "/kept.bin", FA_READ | FA_WRITE));
+    ASSERT_EQ(FR_OK, f_lseek(&f, 2000));
+    ASSERT_EQ(FR_OK, f_write(&f, "synced", 6, &bw));
+    ASSERT_EQ(FR_OK, f_sync(&f));
+    drive.select(1);
+    UINT br = 0;
+    char got[6];
+    EXPECT_EQ(FR_INVALID_OBJECT, f_read(&f, got, 6, &br)) << "a new registration invalidates the file";
+    ASSERT_EQ(FR_OK, f_reattach(&f));
+    EXPECT_EQ(2006u, f_tell(&f)) << "position and chain stay";
+    ASSERT_EQ(FR_OK, f_write(&f, "more", 4, &bw));
+    ASSERT_EQ(FR_OK, f_lseek(&f, 2000));
+    ASSERT_EQ(FR_OK, f_read(&f, got, 6, &br));
+    EXPECT_EQ(std::string(got, 6), "synced");
+    ASSERT_EQ(FR_OK, f_close(&f));
+    std::vector<uint8_t> expected = files["/kept.bin"];
+    std::copy_n("syncedmore", 10, expected.begin() + 2000);
+
+    // A file whose entry changed meanwhile (here removed) is refused.
+    FIL other;
+    ASSERT_EQ(FR_OK, f_open(&other, "/kept.bin", FA_READ));
+    drive.select(1);
+    ASSERT_EQ(FR_OK, f_unlink("/kept.bin"));
+    drive.select(1);
+    EXPECT_EQ(FR_INVALID_OBJECT, f_reattach(&other));
+    files.erase("/kept.bin");
+    put("/kept.bin", expected);
+    cross_check();
+}
