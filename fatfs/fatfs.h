@@ -9,6 +9,7 @@
 #pragma once
 
 #include <atomic>
+#include <ctime>
 #include <functional>
 #include <set>
 #include <stack>
@@ -37,6 +38,13 @@ enum {
     ERR_FILE_TOO_LARGE = 22,  // the PC file is larger than one floppy
     ERR_FOLDER_BLOCKED = 23,  // a folder copy found a file where a folder must go
 };
+
+// A FAT time stamp (local time, in 2-second steps) as a time of the host,
+// and back. A date that names no day (as a zeroed entry has) reads as the
+// first day FAT can hold; a time outside the years FAT holds (1980 to 2107)
+// is stored as the nearest one it holds.
+time_t time_of_fat_stamp(WORD date, WORD time);
+void fat_stamp_of(time_t when, WORD& date, WORD& time);
 
 class FatFs : public MyPartitionTable {
 public:
@@ -95,6 +103,20 @@ public:
     bool WriteFile(FIL& file, void* buffer, unsigned bytes);
     unsigned GetFileSize(FIL& file);
     int CloseFile(FIL& file);
+    // Transfers at a byte offset of a file open on the selected floppy, for
+    // callers that reach into a file anywhere (a mounted drive). Each gives
+    // the module's result and, in done, the bytes moved. ReadAt reads what
+    // lies at offset up to the end of the file (nothing past it). WriteAt
+    // writes past the end too: the gap up to offset first reads as zeros,
+    // as a file system's hole does. On a floppy that fills up it writes what
+    // fits (done short of bytes, FR_OK); a write that would take the file
+    // to 4 GiB or past fails with FR_INVALID_PARAMETER, writing nothing.
+    int ReadAt(FIL& file, DWORD offset, void* buffer, UINT bytes, UINT& done);
+    int WriteAt(FIL& file, DWORD offset, const void* buffer, UINT bytes, UINT& done);
+    // Cuts the file open for writing to size bytes, or lengthens it with
+    // zeros to there. A floppy without room for the zeros gives
+    // ERR_NO_SPACE and leaves the file at its old size.
+    int ResizeFile(FIL& file, DWORD size);
     unsigned GetFreeSpace();
 
     // The name a listing gives the entry at path: its long name when it has

@@ -1,4 +1,5 @@
 // Folders and files inside the floppies.
+#include <algorithm>
 #include <memory>
 
 #include "fatfs.h"
@@ -179,4 +180,89 @@ unsigned FatFs::GetFreeSpace() {
     FATFS* fs = nullptr;
     if (f_getfree("0:", &clusters, &fs) != FR_OK || fs == nullptr) return 0;
     return clusters * fs->csize;
+}
+
+namespace {
+
+// How many zeros one write of a gap puts down at most.
+constexpr UINT kZeroRun = 8192;
+
+// Writes zeros from the end of the file up to size; the file's position is
+// its end afterwards. FR_OK with the file short of size when the floppy
+// filled up.
+FRESULT fill_to(FIL& file, DWORD size) {
+    static const BYTE zeros[kZeroRun] = {};
+    FRESULT r = f_lseek(&file, f_size(&file));
+    while (r == FR_OK && f_size(&file) < size) {
+        UINT written = 0;
+        r = f_write(&file, zeros, std::min<DWORD>(kZeroRun, size - f_size(&file)), &written);
+        if (written == 0) break;
+    }
+    return r;
+}
+
+}  // namespace
+
+int FatFs::ReadAt(FIL& file, DWORD offset, void* buffer, UINT bytes, UINT& done) {
+    done = 0;
+    if (offset >= f_size(&file)) return FR_OK;
+    FRESULT r = f_lseek(&file, offset);
+    if (r != FR_OK) return r;
+    return f_read(&file, buffer, bytes, &done);
+}
+
+int FatFs::WriteAt(FIL& file, DWORD offset, const void* buffer, UINT bytes, UINT& done) {
+    done = 0;
+    if (static_cast<uint64_t>(offset) + bytes > 0xFFFFFFFFull) return FR_INVALID_PARAMETER;
+    FRESULT r = FR_OK;
+    if (offset > f_size(&file)) {
+        r = fill_to(file, offset);
+        if (r != FR_OK || f_size(&file) < offset) return r;
+    } else {
+        r = f_lseek(&file, offset);
+        if (r != FR_OK) return r;
+    }
+    return f_write(&file, buffer, bytes, &done);
+}
+
+int FatFs::ResizeFile(FIL& file, DWORD size) {
+    const DWORD before = f_size(&file);
+    if (size <= before) {
+        FRESULT r = f_lseek(&file, size);
+        return r != FR_OK ? r : f_truncate(&file);
+    }
+    FRESULT r = fill_to(file, size);
+    if (r == FR_OK && f_size(&file) == size) return FR_OK;
+    // What was added goes again: a file stays whole or as it was.
+    if (f_lseek(&file, before) == FR_OK) f_truncate(&file);
+    return r != FR_OK ? r : refuse_no_space();
+}
+
+time_t time_of_fat_stamp(WORD date, WORD time) {
+    struct tm t {};
+    t.tm_year = 80 + (date >> 9);
+    t.tm_mon = std::max(1, (date >> 5) & 15) - 1;
+    t.tm_mday = std::max(1, date & 31);
+    t.tm_hour = time >> 11;
+    t.tm_min = (time >> 5) & 63;
+    t.tm_sec = (time & 31) * 2;
+    t.tm_isdst = -1;
+    return mktime(&t);
+}
+
+void fat_stamp_of(time_t when, WORD& date, WORD& time) {
+    struct tm t {};
+    localtime_r(&when, &t);
+    if (t.tm_year < 80) {
+        date = (1 << 5) | 1;  // 1980-01-01 00:00:00
+        time = 0;
+        return;
+    }
+    if (t.tm_year > 207) {
+        date = static_cast<WORD>((127 << 9) | (12 << 5) | 31);  // 2107-12-31 23:59:58
+        time = static_cast<WORD>((23 << 11) | (59 << 5) | 29);
+        return;
+    }
+    date = static_cast<WORD>(((t.tm_year - 80) << 9) | ((t.tm_mon + 1) << 5) | t.tm_mday);
+    time = static_cast<WORD>((t.tm_hour << 11) | (t.tm_min << 5) | (t.tm_sec / 2));
 }

@@ -193,3 +193,65 @@ TEST(WriteSpace, AFullFloppyRefusesWithCodeAndText) {
     std::string out;
     EXPECT_EQ(0, fixtures::mtools("mdir -i '" + drive.mtools_image(1) + "' ::/", &out)) << out;
 }
+
+TEST_F(Listing, TransfersAtAnyOffsetAndResizing) {
+    FIL file;
+    ASSERT_TRUE(fs.OpenFile("/3/holes.bin", file, FA_READ | FA_WRITE | FA_CREATE_NEW));
+    UINT done = 0;
+    // Past the end: the gap reads as zeros, as a hole does.
+    ASSERT_EQ(FR_OK, fs.WriteAt(file, 5000, "tail", 4, done));
+    EXPECT_EQ(4u, done);
+    ASSERT_EQ(FR_OK, fs.WriteAt(file, 600, "mid", 3, done));
+    EXPECT_EQ(5004u, fs.GetFileSize(file));
+    char back[8] = {};
+    ASSERT_EQ(FR_OK, fs.ReadAt(file, 4998, back, 8, done));
+    EXPECT_EQ(6u, done) << "a read stops at the end";
+    EXPECT_EQ(std::string("\0\0tail", 6), std::string(back, 6));
+    ASSERT_EQ(FR_OK, fs.ReadAt(file, 6000, back, 8, done));
+    EXPECT_EQ(0u, done);
+    EXPECT_EQ(FR_INVALID_PARAMETER, fs.WriteAt(file, 0xFFFFFFFCu, "too far", 7, done));
+    // Cut, then grown again with zeros.
+    ASSERT_EQ(FR_OK, fs.ResizeFile(file, 700));
+    ASSERT_EQ(FR_OK, fs.ResizeFile(file, 2000));
+    EXPECT_EQ(0, fs.CloseFile(file));
+    std::string expected(2000, '\0');
+    expected.replace(600, 3, "mid");
+    EXPECT_TRUE(drive.read_back(3, "/holes.bin") == expected);
+
+    // Growing past the floppy's room leaves the file as it was.
+    ASSERT_TRUE(fs.OpenFile("/3/holes.bin", file, FA_READ | FA_WRITE));
+    EXPECT_EQ(ERR_NO_SPACE, fs.ResizeFile(file, 2000000));
+    EXPECT_EQ(2000u, fs.GetFileSize(file));
+    EXPECT_EQ(0, fs.CloseFile(file));
+    EXPECT_TRUE(drive.read_back(3, "/holes.bin") == expected);
+    EXPECT_EQ(std::vector<std::string>{}, drive.fsck(3));
+}
+
+TEST(FatStamps, HostTimesAndBack) {
+    setenv("TZ", "UTC0", 1);
+    tzset();
+    struct Case {
+        const char* what;
+        time_t when;
+        WORD date, time;  // the stamp
+        time_t back;      // the time it reads back as
+    };
+    const Case cases[] = {
+        {"an even second", 1299215166, (31 << 9) | (3 << 5) | 4, (5 << 11) | (6 << 5) | 3, 1299215166},
+        {"an odd second goes down to the even one", 1299215167, (31 << 9) | (3 << 5) | 4, (5 << 11) | (6 << 5) | 3,
+         1299215166},
+        {"before 1980: its first moment", 0, (1 << 5) | 1, 0, 315532800},
+        {"after 2107: its last moment", 4354819200, (127 << 9) | (12 << 5) | 31, (23 << 11) | (59 << 5) | 29,
+         4354819198},
+    };
+    for (const Case& c : cases) {
+        WORD date = 0, time = 0;
+        fat_stamp_of(c.when, date, time);
+        EXPECT_EQ(c.date, date) << c.what;
+        EXPECT_EQ(c.time, time) << c.what;
+        EXPECT_EQ(c.back, time_of_fat_stamp(date, time)) << c.what;
+    }
+    EXPECT_EQ(315532800, time_of_fat_stamp(0, 0)) << "a zeroed stamp reads as the first day FAT holds";
+    unsetenv("TZ");
+    tzset();
+}
