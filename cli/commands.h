@@ -15,5 +15,6 @@ void add_find_command(CLI::App& app, Cli& cli);    // find
 void add_spread_command(CLI::App& app, Cli& cli);  // spread
 void add_check_command(CLI::App& app, Cli& cli);  // check
 void add_image_commands(CLI::App& app, Cli& cli);  // image get, image put
+void add_mount_command(CLI::App& app, Cli& cli);   // mount
 
 }  // namespace cli

@@ -25,5 +25,6 @@ int main(int argc, char** argv) {
     cli::add_spread_command(app, run);
     cli::add_check_command(app, run);
     cli::add_image_commands(app, run);
+    cli::add_mount_command(app, run);
     return run.Main(app, argc, argv);
 }

@@ -21,7 +21,7 @@ _quorin() {
     cur=${words[cword]}
     prev=${words[cword - 1]}
 
-    local commands="drives floppies format activate ls cat cp mkdir rm mv find spread check image"
+    local commands="drives floppies format activate ls cat cp mkdir rm mv find spread check image mount"
     local common="--drives --wait --quiet --help"
     local command="" i
     for ((i = 1; i < cword; i++)); do
@@ -41,6 +41,14 @@ _quorin() {
         return
         ;;
     --wait | --count | --from) return ;;
+    --log)
+        COMPREPLY=($(compgen -f -- "$cur"))
+        return
+        ;;
+    -o)
+        COMPREPLY=($(compgen -W "allow_other allow_root auto_unmount noatime" -- "$cur"))
+        return
+        ;;
     --type)
         COMPREPLY=($(compgen -W "720K 1.20M 1.44M" -- "$cur"))
         return
@@ -66,6 +74,23 @@ _quorin() {
     image)
         options="-y --yes"
         [[ $cword -eq $((i + 1)) ]] && words_here="get put"
+        ;;
+    mount)
+        options="--read-only --foreground -o --log"
+        # The drive, then a folder of this computer to mount it on.
+        local k given=0
+        for ((k = i + 1; k < cword; k++)); do
+            case ${words[k]} in
+            -o | --log | --drives | --wait) ((k++)) ;;
+            -*) ;;
+            *) ((given++)) ;;
+            esac
+        done
+        if [[ $cur != -* ]] && ((given >= 1)); then
+            COMPREPLY=($(compgen -d -- "$cur"))
+            return
+        fi
+        drive_only=1
         ;;
     esac
 
