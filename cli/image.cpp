@@ -111,7 +111,9 @@ struct TargetSize {
 bool image_fits(Cli& cli, const std::string& image, const Floppy& floppy, const TargetSize& target) {
     uint64_t bytes = 0;
     if (!MeasureImageFile(image, bytes)) {
-        cli.Fail(image, std::string("the image file could not be opened: ") + std::strerror(errno));
+        cli.Fail(image, errno == ESPIPE ? std::string("not an image file: an image to put is a regular file or a block "
+                                                      "device, not a pipe or FIFO")
+                                        : std::string("the image file could not be opened: ") + std::strerror(errno));
         return false;
     }
     if (ImageFitsTarget(bytes, target.sectors, target.sector_size)) return true;

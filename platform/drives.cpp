@@ -106,6 +106,10 @@ void folder_drives(const std::string& folder, std::vector<DriveInfo>& out) {
     for (const std::string& name : names) {
         DriveInfo info;
         if (!parse_image_name(name, info.letter, info.sector_size)) continue;
+        // A drive is a disk or a file: a pipe, folder or socket of a drive's
+        // name is none (stat, unlike an open, never waits on a pipe).
+        struct stat st;
+        if (stat((folder + "/" + name).c_str(), &st) != 0 || !(S_ISREG(st.st_mode) || S_ISBLK(st.st_mode))) continue;
         // The first file in name order wins when a letter appears twice.
         bool seen = std::any_of(out.begin(), out.end(),
                                 [&](const DriveInfo& d) { return d.letter == info.letter; });
@@ -259,7 +263,25 @@ int open_drive(const std::string& path, int flags) {
         errno = refused;
         return -1;
     }
-    return open(path.c_str(), flags);
+    // Opened without waiting: a pipe put where a drive should be would hold
+    // the open (and every read after it) until some writer came. What
+    // opened is a drive only when it is a disk or a file.
+    const int fd = open(path.c_str(), flags | O_NONBLOCK);
+    if (fd < 0) return -1;
+    struct stat st;
+    const int error = fstat(fd, &st) != 0 ? errno : (S_ISREG(st.st_mode) || S_ISBLK(st.st_mode)) ? 0 : ENODEV;
+    if (error != 0) {
+        close(fd);
+        errno = error;
+        return -1;
+    }
+    if (!(flags & O_NONBLOCK) && fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0) {
+        const int error = errno;
+        close(fd);
+        errno = error;
+        return -1;
+    }
+    return fd;
 }
 
 }  // namespace host

@@ -148,8 +148,9 @@ bool resolve_device(const std::string& device_path, Device& out);
 bool resolve_volume(char letter, Device& out);
 
 // Opens a drive's image file or device with open(2)'s flags; every open of a
-// drive, here and in DiskIO, goes through it. -1 with errno set when it does
-// not open.
+// drive, here and in DiskIO, goes through it. It never waits: a path that is
+// not a regular file or a block device (a pipe, above all) is refused with
+// ENODEV. -1 with errno set when it does not open.
 int open_drive(const std::string& path, int flags);
 
 // Text conversions between the system's code page (932) and UTF-8. They

@@ -66,9 +66,10 @@ public:
 
     // Opens the file at its start and measures it (to its end, so a device
     // named as an image measures too). False when it does not open, is a
-    // folder or cannot be measured.
+    // folder, is no file or disk, or cannot be measured. The open never
+    // waits: a pipe named as an image is refused, not waited on.
     bool Open(const std::string& path, uint64_t& bytes) {
-        fd_ = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        fd_ = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
         if (fd_ < 0) return false;
         struct stat st;
         if (fstat(fd_, &st) != 0) return false;
@@ -76,6 +77,11 @@ public:
             errno = EISDIR;
             return false;
         }
+        if (!S_ISREG(st.st_mode) && !S_ISBLK(st.st_mode)) {
+            errno = ESPIPE;
+            return false;
+        }
+        if (fcntl(fd_, F_SETFL, fcntl(fd_, F_GETFL) & ~O_NONBLOCK) != 0) return false;
         const off_t end = lseek(fd_, 0, SEEK_END);
         if (end < 0 || lseek(fd_, 0, SEEK_SET) != 0) return false;
         bytes = static_cast<uint64_t>(end);
@@ -113,8 +119,9 @@ public:
         if (folder_ >= 0) close(folder_);
     }
 
-    // Starts the file for bytes of content. False when it cannot be.
-    bool Create(const std::string& path, bool aside, uint64_t bytes) {
+    // Starts the file for bytes of content. False when it cannot be, or
+    // when the hooks ask for a stop while a pipe waits for its reader.
+    bool Create(const std::string& path, bool aside, uint64_t bytes, const ImageTransferHooks& hooks) {
         if (!aside) {
             file_ = std::fopen(path.c_str(), "wb");
             return file_ != nullptr;
@@ -123,7 +130,7 @@ public:
         // has no file to replace: it takes the image as it comes.
         struct stat st;
         if (stat(path.c_str(), &st) == 0 && (S_ISFIFO(st.st_mode) || S_ISCHR(st.st_mode))) {
-            const int fd = open(path.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
+            const int fd = open_for_writing(path, hooks);
             if (fd < 0) return false;
             // Still a pipe or device, not a file put there since.
             if (fstat(fd, &st) == 0 && (S_ISFIFO(st.st_mode) || S_ISCHR(st.st_mode))) file_ = fdopen(fd, "wb");
@@ -157,6 +164,22 @@ public:
     }
 
 private:
+    // Opens a pipe or device to write into. A named pipe opens only once a
+    // reader has it open: the open is tried again until then, and a stop
+    // asked meanwhile ends the wait.
+    static int open_for_writing(const std::string& path, const ImageTransferHooks& hooks) {
+        for (;;) {
+            const int fd = open(path.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
+            if (fd >= 0) {
+                if (fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK) == 0) return fd;
+                close(fd);
+                return -1;
+            }
+            if (errno != ENXIO || stop_asked(hooks)) return -1;
+            usleep(20000);
+        }
+    }
+
     // Whether a file is being written aside: then its folder is open.
     bool aside() const { return folder_ >= 0; }
 
@@ -170,7 +193,10 @@ ImageOutcome device_to_image(const DeviceSpan& span, const std::string& image_pa
     const unsigned s = span.sector_size;
     const uint64_t total = span.sectors * s;
     ImageWriter image;
-    if (!image.Create(image_path, hooks.replace_when_complete, total)) return failed(ImageFailure::kCannotCreateImage);
+    if (!image.Create(image_path, hooks.replace_when_complete, total, hooks)) {
+        if (stop_asked(hooks)) return ended(ImageResult::kStopped, 0);
+        return failed(ImageFailure::kCannotCreateImage);
+    }
     const uint64_t step = sectors_per_buffer(hooks, s);
     std::vector<unsigned char> buffer(std::min(step, std::max<uint64_t>(span.sectors, 1)) * s);
     uint64_t done = 0;

@@ -63,7 +63,7 @@ enum class ImageFailure {
     kNoTable,            // the flash drive holds no valid partition table
     kNoSuchFloppy,       // the floppy index is not within the table
     kSlotOutside,        // the table places the floppy over the table or past the drive's end
-    kCannotOpenImage,    // the image file to read does not open, is a folder or cannot be measured
+    kCannotOpenImage,    // the image file to read does not open, is a folder, a pipe or a device other than a disk, or cannot be measured
     kCannotReadImage,    // the image file gave fewer bytes than it measured
     kCannotCreateImage,  // the image file to write cannot be created, written or given its name
     kSeek,               // a device seek failed
@@ -86,8 +86,10 @@ struct ImageOutcome {
 // that is used lies inside the drive and below the table.
 ImageFailure FindFloppySlot(MyPartitionTable& drive, int index, PartitionEntry& out);
 
-// The size in bytes of an image file to be read. False, with errno set, when
-// it does not open for reading or is a folder.
+// The size in bytes of an image file to be read: a regular file or a block
+// device. False, with errno set, when it does not open for reading, is a
+// folder (EISDIR), or is a pipe, socket or character device (ESPIPE: its
+// size is not known before it is read to its end). The open never waits.
 bool MeasureImageFile(const std::string& image_path, uint64_t& bytes);
 
 // The size of the floppy in a floppy drive: its sector count and sector

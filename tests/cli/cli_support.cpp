@@ -41,6 +41,28 @@ Run quorin(const std::string& arguments) { return run_program(arguments, false);
 
 Run quorin_piped(const std::string& arguments) { return run_program(arguments, true); }
 
+Run signalled(const std::string& arguments, int signal, const std::string& ready, const std::string& environment) {
+    char out_name[] = "/tmp/quorin-out-XXXXXX";
+    char err_name[] = "/tmp/quorin-err-XXXXXX";
+    close(mkstemp(out_name));
+    close(mkstemp(err_name));
+    const std::string program = "env -u LANG -u LC_ALL -u LC_CTYPE " + environment + " " + quoted(QUORIN_PROGRAM) +
+                                " " + arguments + " >" + out_name + " 2>" + err_name + " </dev/null";
+    const std::string condition = ready.empty() ? "true" : ready;
+    const std::string command =
+        program + " & pid=$!; for i in $(seq 1200); do"
+                  " caught=$(sed -n 's/^SigCgt:[[:space:]]*//p' /proc/$pid/status 2>/dev/null) || break;"
+                  " if [ $(( 0x${caught:-0} & 2 )) -ne 0 ] && { " + condition + "; }; then kill -" +
+        std::to_string(signal) + " $pid 2>/dev/null || break; fi; sleep 0.05; done; kill -KILL $pid 2>/dev/null; wait $pid";
+    Run run;
+    run.status = fixtures::run(command);
+    run.out = slurp(out_name);
+    run.err = slurp(err_name);
+    unlink(out_name);
+    unlink(err_name);
+    return run;
+}
+
 Run on_terminal(const std::string& arguments, const std::optional<std::string>& answer) {
     const std::string terminal = "script -qec " + quoted(std::string(QUORIN_PROGRAM) + " " + arguments) + " /dev/null";
     Run run;

@@ -29,6 +29,16 @@ Run quorin_piped(const std::string& arguments);
 // without one its input ends at once.
 Run on_terminal(const std::string& arguments, const std::optional<std::string>& answer = std::nullopt);
 
+// Runs "quorin ARGUMENTS" as quorin does, in the background, and sends it
+// signal every 50 ms until it ends: from the moment it catches SIGINT (its
+// bit in the SigCgt mask of /proc/PID/status; one sent sooner could reach
+// the job before the shell set it to ignore SIGINT, and end it unheard) and
+// once the shell condition ready holds (always, when empty). environment
+// goes before the program ("LD_PRELOAD=..."). A run that outlives 60 s is
+// killed (status 137).
+Run signalled(const std::string& arguments, int signal, const std::string& ready = "",
+              const std::string& environment = "");
+
 // A file's whole content, a text's shell-quoted form.
 using fixtures::quoted;
 using fixtures::slurp;

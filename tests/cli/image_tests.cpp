@@ -132,6 +132,47 @@ TEST_F(Image, RefusedPutsAndGetsWriteNothing) {
     EXPECT_TRUE(DriveBytes() == WithFloppy(before, 1, Slurp(folder.file("tail.img")).substr(0, kFloppy)));
 }
 
+// A pipe never holds a job up: one named as an image to put is refused in
+// one line before the drive is touched; one in the drive folder under a
+// drive's name is no drive, for every subcommand; a get into a pipe that no
+// one reads waits for its reader only until Ctrl-C.
+TEST_F(Image, PipesAreRefusedOrWaitedOnOnlyUntilAStop) {
+    Prepare(2, kFloppy, 16 << 20);
+    const std::string pipe = folder.file("pipe.img");
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0666), 0);
+    ASSERT_EQ(mkfifo(folder.file("F.img").c_str(), 0666), 0);
+    const std::string before = DriveBytes();
+    struct Case {
+        std::string arguments;
+        std::string err;
+    };
+    const Case cases[] = {
+        {"image put --yes " + Q(pipe) + " E:1",
+         "quorin: " + pipe + ": not an image file: an image to put is a regular file or a block device, not a pipe "
+         "or FIFO\nquorin: E: nothing was written\n"},
+        {"ls F:/0", "quorin: F: no such drive\nquorin: F:/0: not listed\n"},
+        {"floppies F:", "quorin: F: no such drive\n"},
+        {"cat F:/0/a.txt", "quorin: F: no such drive\nquorin: F:/0/a.txt: not read\n"},
+        {"image get F:0 " + Q(folder.file("out.img")), "quorin: F: no such drive\n"},
+        {"format --yes --type 1.44M F:", "quorin: F: no such drive\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.arguments);
+        const int status = fixtures::run("(timeout -s KILL 20 " + Q(QUORIN_PROGRAM) + " " + c.arguments +
+                                         " </dev/null 2>" + Q(folder.file("err")) + " >/dev/null)");
+        EXPECT_EQ(status, 1) << "137: it hung";
+        EXPECT_EQ(Slurp(folder.file("err")), c.err);
+        EXPECT_TRUE(DriveBytes() == before) << "the drive changed";
+    }
+    const cli_test::Run drives = quorin("drives");
+    EXPECT_EQ(drives.status, 0) << drives.err;
+    EXPECT_EQ(drives.out.find("F:"), std::string::npos) << drives.out;
+
+    const cli_test::Run get = cli_test::signalled("image get E:1 " + Q(pipe), SIGINT);
+    EXPECT_EQ(get.status, 130);
+    EXPECT_EQ(get.err, "quorin: interrupted: stopped before the end of E:/1 (" + pipe + " took a part of it only)\n");
+}
+
 // The image file the user names may be a link: what it points at is
 // replaced (or made) and the link stays. A pipe takes the image as it
 // comes: standard output, named through a link such as /dev/stdout (one of

@@ -218,6 +218,27 @@ TEST(RealDrives, NoUsbDiskIsSaidOnce) {
 // A job that waits for a drive another program holds asks its stop check
 // between tries and ends there when it says so, whatever wait it was given;
 // a free drive is taken at once, without asking.
+// A pipe under a drive's name is no drive, and an open of one is refused
+// at once in every mode rather than left waiting for a writer or reader.
+TEST(DriveFolder, APipeIsNoDriveAndNeverOpens) {
+    DriveFolder folder;
+    const std::string file = folder.add("E.img", 1 << 20);
+    const std::string pipe = folder.file("F.img");
+    ASSERT_EQ(0, mkfifo(pipe.c_str(), 0666));
+    EXPECT_EQ(DRIVE_REMOVABLE, GetDriveTypeA("E:"));
+    EXPECT_EQ(DRIVE_NO_ROOT_DIR, GetDriveTypeA("F:"));
+    for (int flags : {O_RDONLY, O_RDWR, O_RDONLY | O_NONBLOCK}) {
+        SCOPED_TRACE(flags);
+        errno = 0;
+        EXPECT_EQ(-1, host::open_drive(pipe, flags | O_CLOEXEC));
+        EXPECT_EQ(ENODEV, errno);
+        const int fd = host::open_drive(file, flags | O_CLOEXEC);
+        ASSERT_GE(fd, 0);
+        EXPECT_EQ(flags & O_NONBLOCK, fcntl(fd, F_GETFL) & O_NONBLOCK) << "the file is opened as asked";
+        close(fd);
+    }
+}
+
 TEST(DriveLock, AWaitEndsWhenTheStopCheckSaysSo) {
     DriveFolder folder;
     const std::string image = folder.add("E.img", 1 << 20);
