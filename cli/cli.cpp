@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <cstdlib>
 #include <iostream>
 
@@ -118,7 +119,15 @@ void Cli::AddCommonOptions(CLI::App& app) {
         ->type_name("DIR");
     app.add_option("--wait", wait, "Wait up to SECONDS for a drive that another program is using (default 0)")
         ->type_name("SECONDS")
-        ->check(CLI::NonNegativeNumber);
+        ->check(CLI::Validator(
+            [](std::string& text) {
+                // Any number of seconds from 0 up, "inf" among them; NaN is none.
+                char* end = nullptr;
+                const double seconds = std::strtod(text.c_str(), &end);
+                const bool number = !text.empty() && end && *end == 0 && !std::isnan(seconds);
+                return number && seconds >= 0 ? std::string() : "SECONDS is a number of seconds, 0 or more";
+            },
+            "", ""));
     app.add_flag("--quiet", quiet, "Show no progress");
     app.add_flag("-v,--verbose", verbose, "Tell more of what is done, and show the drive libraries' own lines");
 }

@@ -17,6 +17,10 @@ namespace {
 // How often a waiting job tries the lock again.
 constexpr auto kRetry = std::chrono::milliseconds(20);
 
+// A wait of this many seconds or more (a hundred years) is a wait without
+// end.
+constexpr double kLongestTimedWait = 100.0 * 365 * 24 * 3600;
+
 }  // namespace
 
 DriveLock::Result DriveLock::Take(char letter, Mode mode, double wait_seconds, const std::function<bool()>& stop) {
@@ -28,13 +32,16 @@ DriveLock::Result DriveLock::Take(char letter, Mode mode, double wait_seconds, c
     fd_ = open_drive(info.disk_path, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd_ < 0) return kNoDrive;
     const int operation = (mode == kExclusive ? LOCK_EX : LOCK_SH) | LOCK_NB;
+    // The clock counts in nanoseconds: a wait longer than a few centuries
+    // would overflow it, and such a wait has no end to look for.
+    const bool forever = wait_seconds >= kLongestTimedWait;
     const auto deadline = std::chrono::steady_clock::now() +
                           std::chrono::duration_cast<std::chrono::steady_clock::duration>(
-                              std::chrono::duration<double>(wait_seconds > 0 ? wait_seconds : 0));
+                              std::chrono::duration<double>(!forever && wait_seconds > 0 ? wait_seconds : 0));
     for (;;) {
         if (flock(fd_, operation) == 0) return kTaken;
         if (errno != EWOULDBLOCK && errno != EINTR) break;
-        if (std::chrono::steady_clock::now() >= deadline) {
+        if (!forever && std::chrono::steady_clock::now() >= deadline) {
             Release();
             return kBusy;
         }

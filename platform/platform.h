@@ -287,7 +287,8 @@ public:
     ~DriveLock() { Release(); }
 
     // Takes the lock of drive letter (A, B or D..Z), trying again until
-    // wait_seconds have passed (0: once). stop, when given, is asked before
+    // wait_seconds have passed (0, a negative number or NaN: once; infinity,
+    // or more seconds than the clock can count, as long as it takes). stop, when given, is asked before
     // each try after the first: true ends the wait there (kStopped), so a
     // user who gives up on a long wait is not kept waiting.
     Result Take(char letter, Mode mode, double wait_seconds, const std::function<bool()>& stop = {});

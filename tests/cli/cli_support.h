@@ -33,7 +33,8 @@ Run on_terminal(const std::string& arguments, const std::optional<std::string>& 
 // signal every 50 ms until it ends: from the moment it catches SIGINT (its
 // bit in the SigCgt mask of /proc/PID/status; one sent sooner could reach
 // the job before the shell set it to ignore SIGINT, and end it unheard) and
-// once the shell condition ready holds (always, when empty). environment
+// once the shell condition ready holds (always, when empty; $i counts the
+// 50 ms steps since the start, so "[ $i -ge 20 ]" waits a second). environment
 // goes before the program ("LD_PRELOAD=..."). A run that outlives 60 s is
 // killed (status 137).
 Run signalled(const std::string& arguments, int signal, const std::string& ready = "",

@@ -1,6 +1,7 @@
 // drives, floppies, ls and cat on drives that mtools filled; the program's
 // usage errors and its drive lock.
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/file.h>
 #include <unistd.h>
 
@@ -229,6 +230,60 @@ TEST_F(Info, ALockedDriveWaitsOrIsRefused) {
     EXPECT_EQ(status, 130);
     EXPECT_EQ(Slurp(err), "quorin: interrupted: stopped before E: came free\nquorin: E:/0: not listed\n");
     close(holder);
+}
+
+// --wait takes any number of seconds from 0 up: NaN or a negative number is
+// a usage error, and a wait longer than the clock counts in nanoseconds
+// (9.3e9 s and more) or an endless one waits until Ctrl-C rather than
+// giving up at once.
+TEST_F(Info, AnyWaitFromZeroUpIsWaitedInFull) {
+    Prepare(1);
+    const int holder = open(image.c_str(), O_RDONLY);
+    ASSERT_GE(holder, 0);
+    ASSERT_EQ(flock(holder, LOCK_EX), 0);
+    for (const char* wrong : {"nan", "NaN", "-nan", "-1", "-0.5", "-inf", "abc", "1s", "''"}) {
+        SCOPED_TRACE(wrong);
+        const cli_test::Run run = quorin(std::string("ls --wait ") + wrong + " E:/0");
+        EXPECT_EQ(run.status, 2);
+        EXPECT_NE(run.err.find("SECONDS is a number of seconds, 0 or more"), std::string::npos) << run.err;
+    }
+    for (const char* endless : {"9.3e9", "1e10", "1e300", "inf"}) {
+        SCOPED_TRACE(endless);
+        // A second into the wait, Ctrl-C.
+        const cli_test::Run run = cli_test::signalled(std::string("ls --wait ") + endless + " E:/0", SIGINT, "[ $i -ge 20 ]");
+        EXPECT_EQ(run.status, 130);
+        EXPECT_EQ(run.err, "quorin: interrupted: stopped before E: came free\nquorin: E:/0: not listed\n");
+    }
+    close(holder);
+}
+
+// A fractional wait is waited to its fraction: a holder that lets go 0.3 s
+// after the job has started waits out --wait 0.9 (a wait cut to whole
+// seconds, 0, would be refused at once), and not --wait 0.1.
+TEST_F(Info, AFractionalWaitOutlastsAShortHold) {
+    Prepare(1);
+    struct Case {
+        const char* wait;
+        int status;
+        const char* err;
+    };
+    for (const Case& c : {Case{"0.9", 0, ""},
+                          Case{"0.1", 1, "quorin: E: is in use by another program\nquorin: E:/0: not listed\n"}}) {
+        SCOPED_TRACE(c.wait);
+        // The shell holds the lock on its descriptor 9 (which the job does
+        // not inherit) and lets go 0.3 s after the job has set up its
+        // signals, just before it takes the lock.
+        const std::string err = folder.file("err");
+        const int status = fixtures::run(
+            "exec 9<" + Q(image) + "; flock -x 9; " + Q(QUORIN_PROGRAM) + " --wait " + c.wait +
+            " ls E:/0 9<&- >/dev/null 2>" + Q(err) +
+            " & pid=$!; for i in $(seq 600); do"
+            " caught=$(sed -n 's/^SigCgt:[[:space:]]*//p' /proc/$pid/status 2>/dev/null) || break;"
+            " [ $(( 0x${caught:-0} & 2 )) -ne 0 ] && break; sleep 0.01; done;"
+            " sleep 0.3; flock -u 9; wait $pid");
+        EXPECT_EQ(status, c.status);
+        EXPECT_EQ(Slurp(err), c.err);
+    }
 }
 
 }  // namespace

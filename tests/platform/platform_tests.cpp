@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -251,6 +252,13 @@ TEST(DriveLock, AWaitEndsWhenTheStopCheckSaysSo) {
               lock.Take('E', host::DriveLock::kShared, 3600, [&asked] { return ++asked == 3; }));
     EXPECT_EQ(3, asked);
     EXPECT_FALSE(lock.Held());
+    // A wait past what the clock counts in nanoseconds has no end but the stop.
+    for (double endless : {9.3e9, 1e300, HUGE_VAL}) {
+        asked = 0;
+        EXPECT_EQ(host::DriveLock::kStopped,
+                  lock.Take('E', host::DriveLock::kShared, endless, [&asked] { return ++asked == 3; }))
+            << endless;
+    }
     EXPECT_EQ(host::DriveLock::kBusy, lock.Take('E', host::DriveLock::kShared, 0.1, [] { return false; }));
     EXPECT_EQ(host::DriveLock::kBusy, lock.Take('E', host::DriveLock::kShared, 0));
     ASSERT_EQ(0, flock(holder, LOCK_UN));
