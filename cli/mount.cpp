@@ -137,9 +137,6 @@ void mount(Cli& cli, const MountOptions& o) {
         if (log_fd >= 0 && !o.foreground) close(log_fd);
         return;
     }
-    // The mount may run for days and read the whole drive: what it reads
-    // is not kept in memory (the host's own cache keeps it).
-    drive.fs().get_diskio()->KeepReads(false);
     MountedDrive tree(drive, o.read_only, log);
 
     std::vector<std::string> words = {"quorin", "-o", "fsname=quorin:" + name, "-o", "subtype=quorin",

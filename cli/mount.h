@@ -126,9 +126,10 @@ private:
     // The entry found by name in a listing of folder (module path) whose
     // shown name is name.
     bool ListedName(const std::string& folder, const std::string& name, std::string& listed);
-    // Whether a new entry of at's last name can be made, with extra
-    // clusters besides those its folder grows by: 0 or minus an errno.
-    int CheckNewEntry(const Place& at, DWORD extra);
+    // Whether a new entry of at's last name can be made (a rename's,
+    // whose refusal does not tell a full folder from other causes): 0 or
+    // minus an errno.
+    int CheckNewEntry(const Place& at);
     // Folders inside a folder (module path); 0 when it cannot be listed.
     unsigned Subfolders(const std::string& path);
     void FillFolder(struct stat* st, nlink_t links);

@@ -226,7 +226,7 @@ int MountedDrive::Resolve(const char* path, Place& at, bool making) {
     return 0;
 }
 
-int MountedDrive::CheckNewEntry(const Place& at, DWORD extra) {
+int MountedDrive::CheckNewEntry(const Place& at) {
     if (!at.convertible) return -EINVAL;
     DWORD grow = 0;
     const int r = f_newentry(at.path.c_str(), &grow);
@@ -238,7 +238,7 @@ int MountedDrive::CheckNewEntry(const Place& at, DWORD extra) {
     FATFS* volume = nullptr;
     const int space = f_getfree("0:", &free, &volume);
     if (space != FR_OK) return Failed(at, space);
-    return free < grow + extra ? -ENOSPC : 0;
+    return free < grow ? -ENOSPC : 0;
 }
 
 unsigned MountedDrive::Subfolders(const std::string& path) {
@@ -417,8 +417,7 @@ int MountedDrive::Create(const char* path, mode_t mode, uint64_t& fh) {
     if (r != 0) return r;
     if (at.floppy < 0 || at.root()) return -EPERM;
     if (read_only_) return -EROFS;
-    r = CheckNewEntry(at, 0);
-    if (r != 0) return r;
+    if (!at.convertible) return -EINVAL;
     std::unique_ptr<OpenFile> made(new OpenFile);
     r = f_open(&made->file, at.path.c_str(), FA_CREATE_NEW | FA_READ | FA_WRITE);
     if (r == FR_DENIED) return -ENOSPC;
@@ -539,9 +538,8 @@ int MountedDrive::Mkdir(const char* path) {
     if (r != 0) return r;
     if (at.floppy < 0 || at.root()) return -EPERM;
     if (read_only_) return -EROFS;
-    // The new folder takes a cluster of its own.
-    r = CheckNewEntry(at, 1);
-    if (r != 0) return r;
+    if (!at.convertible) return -EINVAL;
+    // No cluster for the new folder, or no room for its entry.
     r = f_mkdir(at.path.c_str());
     if (r == FR_DENIED) return -ENOSPC;
     return r == FR_OK ? 0 : Failed(at, r);
@@ -619,7 +617,7 @@ int MountedDrive::Rename(const char* from_path, const char* to_path, unsigned fl
                           : nullptr;
     FILINFO target{};
     if (f_stat(to.path.c_str(), &target) != FR_OK) {
-        r = CheckNewEntry(to, 0);
+        r = CheckNewEntry(to);
         if (r != 0) return r;
     }
     r = f_rename(from.path.c_str(), to.path.c_str());
