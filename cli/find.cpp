@@ -43,12 +43,10 @@ void find_in(Cli& cli, Drives& drives, const FindOptions& o, const std::string& 
             cli.Fail(text, sectors);
             return;
         }
-        // Floppy by floppy, so that each one that cannot be read is named.
-        for (int n = 0; n < fs.CountEntries(); ++n) {
-            const std::string floppy = "/" + std::to_string(n);
-            if (!fs.Search(found, pattern, true, o.exact, o.match_case, floppy))
-                cli.Fail(DrivePath(where.letter, floppy), "not searched: " + ResultText(fs.GetLastResult()));
-        }
+        // Every floppy; the search names each one it could not read.
+        fs.Search(found, pattern, true, o.exact, o.match_case, 0, -1);
+        for (const UnreadFloppy& unread : fs.SearchUnread())
+            cli.Fail(DrivePath(where.letter, "/" + std::to_string(unread.floppy)), "not searched: " + Shown(unread.why));
     } else {
         ResolveListedNames(fs, where);
         if (where.floppy >= fs.CountEntries() || !fs.IsDirectory(where.path)) {

@@ -2,6 +2,7 @@
 #include "SearchDialogs.h"
 
 #include <wx/intl.h>
+#include <wx/msgdlg.h>
 #include <wx/sizer.h>
 #include <wx/tooltip.h>
 
@@ -29,6 +30,22 @@ const long DlgSearch::ID_CANCEL = wxNewId();
 
 const long DlgSearchProgress::ID_STATICTEXT1 = wxNewId();
 const long DlgSearchProgress::ID_BUTTON1 = wxNewId();
+
+namespace {
+
+// One box for the floppies a search could not read, each on a line of its
+// own (the first ten of them, then how many more).
+void tell_unread(const std::vector<UnreadFloppy>& unread, wxWindow* parent) {
+    if (unread.empty()) return;
+    const size_t shown_at_most = 10;
+    std::string text = "Some floppies could not be searched:";
+    for (size_t i = 0; i < unread.size() && i < shown_at_most; ++i)
+        text += "\nFloppy " + std::to_string(unread[i].floppy) + ": " + unread[i].why;
+    if (unread.size() > shown_at_most) text += "\nand " + std::to_string(unread.size() - shown_at_most) + " more";
+    wxMessageBox(wx_from_system(text), "Error", wxOK | wxICON_ERROR, parent);
+}
+
+}  // namespace
 
 BEGIN_EVENT_TABLE(DlgSearch, wxDialog)
 END_EVENT_TABLE()
@@ -181,6 +198,7 @@ void DlgSearch::OnOk(wxCommandEvent& event) {
                        system_from_wx(TextCtrl2->GetValue(), request.path);
     if (texts) progress->RunSearch(&request);
     delete progress;
+    if (texts) tell_unread(fs->SearchUnread(), this);
     Close(false);
 }
 

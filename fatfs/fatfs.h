@@ -26,6 +26,12 @@ struct FILEINFO {
     unsigned size = 0;  // a file's size in bytes as its folder entry records it; 0 for folders
 };
 
+// A floppy that a search could not read, and so found nothing in.
+struct UnreadFloppy {
+    int floppy;       // its number
+    std::string why;  // code page 932 (ASCII): "the floppy holds no FAT file system that can be read"
+};
+
 // Error codes beyond the FAT module's result codes 0..19. Every failed copy
 // (CopyFileToFloppy, CopyFileInternal, CopyFolderInternal) leaves a code of
 // its own: one of these where it says so, else the module's result of the
@@ -181,6 +187,12 @@ public:
                 bool case_sensitive, std::string dir);
     bool Search(std::vector<FILEINFO>& results, std::string pattern, bool recursive, bool exact,
                 bool case_sensitive, int first, int last);
+    // The floppies that the last Search (either form) could not read, each
+    // named once, in the order the search met them: a floppy of the table
+    // whose slot lies over the table or past the drive's end (which is never
+    // taken for "/"), and one whose root folder does not open. Each Search
+    // starts the list anew.
+    const std::vector<UnreadFloppy>& SearchUnread() const { return search_unread; }
     // Clears an earlier stop request. The caller calls it before it starts a
     // search thread, so that a RequestStop made while that thread is still
     // starting is kept and not cleared by the search.
@@ -199,8 +211,11 @@ private:
     // quiet resolution prints no line for a floppy beyond the table.
     template <typename Act>
     bool in_floppy(const std::string& path, Act act, bool quiet = false);
-    // parse_path, printing "SetActivePartition error" unless quiet.
-    bool resolve(const std::string& path, bool quiet);
+    // parse_path, printing "SetActivePartition error" unless quiet. When
+    // unselected is given, it becomes the number of a floppy of the table
+    // that the path names but that cannot be selected (its slot lies outside
+    // the drive), else -1.
+    bool resolve(const std::string& path, bool quiet, int* unselected = nullptr);
     // Opens the folder at in-floppy path p of the selected floppy and, unless
     // seen (when given) holds it already, lists it into out ("." left out).
     enum class Listing { listed, seen_before, failed };
@@ -233,8 +248,14 @@ private:
     // given, tells whether every name of the path exists on the floppy.
     bool resolve_identity(const std::string& path, int& floppy, std::vector<std::string>& names,
                           bool* exists = nullptr);
+    // Search on a folder, adding to search_unread.
+    bool search_path(std::vector<FILEINFO>& results, const std::string& pattern, bool recursive, bool exact,
+                     bool case_sensitive, const std::string& dir);
+    // Adds floppy n to search_unread unless it is there already.
+    void note_unread(int n, const std::string& why);
     // Searches the folder dir, the current path, which the caller has just
-    // resolved inside a floppy; false when dir cannot be listed.
+    // resolved inside a floppy; false when dir cannot be listed (a floppy's
+    // root that cannot be listed is noted in search_unread).
     bool search_in_floppy(std::vector<FILEINFO>& results, const std::string& pattern, bool recursive, bool exact,
                           bool case_sensitive, const std::string& dir);
 
@@ -245,4 +266,5 @@ private:
     std::stack<std::string> path_stack;  // saved current paths
     std::atomic<bool> stop_requested;    // set by RequestStop, cleared by PrepareSearch, read by Search
     int last_result;                     // module result of the last path-taking operation (see in_floppy)
+    std::vector<UnreadFloppy> search_unread;  // the floppies the last Search could not read
 };

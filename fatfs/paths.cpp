@@ -48,7 +48,8 @@ int floppy_of(const std::string& resolved) {
     return static_cast<int>(static_cast<uint32_t>(StrToU64(token, 10)));
 }
 
-bool FatFs::resolve(const std::string& path, bool quiet) {
+bool FatFs::resolve(const std::string& path, bool quiet, int* unselected) {
+    if (unselected) *unselected = -1;
     std::vector<std::string> tokens = tokens_of(path);
     if (!tokens.empty() && tokens[0] == "/") current_path = "/";
     for (const std::string& token : tokens) {
@@ -59,6 +60,7 @@ bool FatFs::resolve(const std::string& path, bool quiet) {
             int n = static_cast<int>(static_cast<uint32_t>(StrToU64(token, 10)));
             if (!SetActivePartition(n)) {
                 if (!quiet) console_line("SetActivePartition error");
+                if (unselected && n >= 0 && n < floppy_count()) *unselected = n;
                 return false;
             }
             current_path += token;

@@ -49,7 +49,15 @@ bool FatFs::search_in_floppy(std::vector<FILEINFO>& results, const std::string& 
     const std::string root_inside = GetInFloppyPath();
     std::vector<Folder> stack(1, Folder{dir, root_inside == "/" ? "" : root_inside, {}, 0});
     FolderSet seen;
-    if (list_folder(root_inside, stack.back().entries, &seen) == Listing::failed) return false;
+    if (list_folder(root_inside, stack.back().entries, &seen) == Listing::failed) {
+        if (root_inside == "/") {
+            const char* why = last_result == FR_NO_FILESYSTEM ? "the floppy holds no FAT file system that can be read"
+                              : last_result == FR_DISK_ERR    ? "the floppy could not be read from the drive"
+                                                              : "the floppy's root folder could not be read";
+            note_unread(floppy_of(current_path), why);
+        }
+        return false;
+    }
     // A stop request ends the walk before the next entry: one made before
     // the search started ends it right after the first listing.
     while (!stack.empty() && !stop_requested) {
@@ -72,19 +80,40 @@ bool FatFs::search_in_floppy(std::vector<FILEINFO>& results, const std::string& 
     return true;
 }
 
-bool FatFs::Search(std::vector<FILEINFO>& results, std::string pattern, bool recursive, bool exact,
-                   bool case_sensitive, std::string dir) {
+void FatFs::note_unread(int n, const std::string& why) {
+    for (const UnreadFloppy& unread : search_unread)
+        if (unread.floppy == n) return;
+    search_unread.push_back(UnreadFloppy{n, why});
+}
+
+namespace {
+
+const char* const kSlotOutside = "the drive's table places the floppy over the table or past the drive's end";
+
+}  // namespace
+
+bool FatFs::search_path(std::vector<FILEINFO>& results, const std::string& pattern, bool recursive, bool exact,
+                        bool case_sensitive, const std::string& dir) {
     SavedPath saved(*this);
     std::vector<FILEINFO> floppies;
-    if (!resolve(dir, false)) {
+    int unselected = -1;
+    if (!resolve(dir, false, &unselected)) {
+        // A floppy of the table that cannot be selected is not read: it is
+        // no path to the floppies.
+        if (unselected >= 0) {
+            note_unread(unselected, kSlotOutside);
+            return false;
+        }
         // "/" or a path that does not resolve: the floppies, each a search of
         // its own when searching subfolders; a floppy is never a result itself.
         dir_floppies(floppies);
         if (!recursive) return true;
         for (const FILEINFO& floppy : floppies) {
             if (stop_requested) break;
-            if (resolve("/" + floppy.name, false))
+            if (resolve("/" + floppy.name, false, &unselected))
                 search_in_floppy(results, pattern, recursive, exact, case_sensitive, current_path);
+            else if (unselected >= 0)
+                note_unread(unselected, kSlotOutside);
         }
         return true;
     }
@@ -92,14 +121,21 @@ bool FatFs::Search(std::vector<FILEINFO>& results, std::string pattern, bool rec
 }
 
 bool FatFs::Search(std::vector<FILEINFO>& results, std::string pattern, bool recursive, bool exact,
+                   bool case_sensitive, std::string dir) {
+    search_unread.clear();
+    return search_path(results, pattern, recursive, exact, case_sensitive, dir);
+}
+
+bool FatFs::Search(std::vector<FILEINFO>& results, std::string pattern, bool recursive, bool exact,
                    bool case_sensitive, int first, int last) {
     SavedPath saved(*this);
+    search_unread.clear();
     if (last < 0) last = floppy_count();
     for (int i = first; i < last && !stop_requested; ++i) {
         // Each floppy of the range is a search of its own; a negative number
         // names no floppy, and answers like "/".
-        Search(results, pattern, recursive, exact, case_sensitive,
-               "/" + U64ToStr(static_cast<unsigned long long>(static_cast<long long>(i)), 10));
+        search_path(results, pattern, recursive, exact, case_sensitive,
+                    "/" + U64ToStr(static_cast<unsigned long long>(static_cast<long long>(i)), 10));
     }
     return true;
 }

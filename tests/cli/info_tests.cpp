@@ -194,6 +194,35 @@ TEST_F(Info, WhatCannotBeReadSaysWhy) {
     }
 }
 
+// A table whose entries run past the drive: find names each of those
+// floppies once, and searches every other floppy once.
+TEST_F(Info, FindNamesEachFloppyPastTheDriveOnce) {
+    Prepare(5);
+    for (int n : {0, 3}) ASSERT_EQ(Mt("mcopy", n, quoted(PcFile("a.txt", "a")) + " ::/"), 0);
+    uint64_t entries = 0;
+    {
+        MyPartitionTable table;
+        ASSERT_TRUE(table.OpenDisk("E"));
+        entries = 512ull * table.pt_sector() + 20;  // the entries, 12 bytes each, their start first
+    }
+    const uint32_t past_end = (64u << 20) / 512 + 1000;
+    for (int n : {1, 2, 4})
+        fixtures::write_bytes(image, entries + 12 * n,
+                              {uint8_t(past_end), uint8_t(past_end >> 8), uint8_t(past_end >> 16), uint8_t(past_end >> 24)});
+    const cli_test::Run run = quorin("find a E:");
+    EXPECT_EQ(run.status, 1);
+    std::string said;
+    for (int n : {1, 2, 4})
+        said += "quorin: E:/" + std::to_string(n) +
+                ": not searched: the drive's table places the floppy over the table or past the drive's end\n";
+    std::string lines;  // the program's own, beside the libraries' diagnostic lines
+    std::istringstream err(run.err);
+    for (std::string line; std::getline(err, line);)
+        if (line.rfind("quorin: ", 0) == 0) lines += line + "\n";
+    EXPECT_EQ(lines, said) << run.err;
+    EXPECT_EQ(run.out, "E:/0/a.txt\nE:/3/a.txt\n");
+}
+
 TEST_F(Info, ALockedDriveWaitsOrIsRefused) {
     Prepare(2);
     const int holder = open(image.c_str(), O_RDONLY);

@@ -2,6 +2,7 @@
 // the progress box (ranges, folders, Cancel, searches that end at once), and
 // the result pane with its commands.
 #include <atomic>
+#include <filesystem>
 #include <functional>
 
 #include "FatAccess.h"
@@ -238,6 +239,50 @@ TEST_F(SearchTest, FloppyRanges) {
         search(q);
         EXPECT_EQ(c.found, paths_of(search_vector())) << c.what;
     }
+}
+
+// A floppy the search cannot read (its table entry places it past the
+// drive's end) is named in one box once the search has ended; the other
+// floppies are searched once each.
+TEST_F(SearchTest, FloppiesThatCannotBeReadAreNamedInABox) {
+    prepare("E.img", 4, kFloppy144);
+    for (int i : {0, 3}) mtools("E.img", "mcopy", i, "'" + pc_file("MATCH.TXT", "x") + "' ::MATCH.TXT");
+    uint64_t entries = 0;
+    {
+        MyPartitionTable table;
+        ASSERT_TRUE(table.OpenDisk("E"));
+        entries = 512ull * table.pt_sector() + 20;  // 12 bytes an entry, its start first
+    }
+    const uint32_t past_end = static_cast<uint32_t>(std::filesystem::file_size(folder.file("E.img")) / 512 + 1000);
+    for (int n : {1, 2})
+        fixtures::write_bytes(folder.file("E.img"), entries + 12 * n,
+                              {uint8_t(past_end), uint8_t(past_end >> 8), uint8_t(past_end >> 16), uint8_t(past_end >> 24)});
+    start();
+    choose("E");
+    finish_fill();
+    const std::string why = "the drive's table places the floppy over the table or past the drive's end";
+    Query q;
+    q.text = "match";
+    q.in_floppies = true;
+    q.begin = 0;
+    q.end = 4;
+    wxTEST_DIALOG(menu("Search", "Search for files..."), ExpectDialog<DlgSearch>([&](DlgSearch* dlg) {
+                      dlg->TextCtrl1->SetValue(wxString::FromUTF8(q.text));
+                      select(dlg->RadioButton1);
+                      dlg->SpinCtrl1->SetValue(q.begin);
+                      dlg->SpinCtrl2->SetValue(q.end);
+                      click(dlg->Button1);
+                      return wxID_CANCEL;
+                  }),
+                  ExpectBox(wxOK,
+                            "Some floppies could not be searched:\nFloppy 1: " + why + "\nFloppy 2: " + why,
+                            "Error", wxOK | wxICON_ERROR));
+    EXPECT_EQ((std::vector<std::string>{"/0/MATCH.TXT", "/3/MATCH.TXT"}), paths_of(search_vector()));
+    // A search that reads every floppy it meets shows no box.
+    search_vector().clear();
+    q.begin = 3;
+    without_a_box([&] { search(q); });
+    EXPECT_EQ((std::vector<std::string>{"/3/MATCH.TXT"}), paths_of(search_vector()));
 }
 
 TEST_F(SearchTest, SearchBelowAFolder) {

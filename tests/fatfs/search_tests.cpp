@@ -1,5 +1,6 @@
 // Finding files and folders by name.
 #include <atomic>
+#include <functional>
 #include <thread>
 
 #include "fatfs_test_util.h"
@@ -95,6 +96,64 @@ TEST_F(Searching, RangesOfFloppies) {
         EXPECT_TRUE(fs.Search(results, "readme", true, false, false, c.first, c.last));
         EXPECT_EQ(c.count, results.size()) << c.first << ".." << c.last;
         EXPECT_EQ("/1", fs.GetPath());
+    }
+}
+
+// A floppy that cannot be read gives no results and is named once in the
+// search's outcome, which is its own for each search: one whose table entry
+// places it past the drive's end (never taken for "/", which would search
+// every floppy again for each such entry), one whose boot sector is gone.
+TEST_F(Searching, EachFloppyThatCannotBeReadIsNamedOnce) {
+    fs.CloseDisk();
+    uint64_t entries = 0;
+    {
+        MyPartitionTable table;
+        ASSERT_TRUE(table.OpenDisk("E"));
+        entries = 512ull * table.pt_sector() + 20;
+        table.CloseDisk();
+    }
+    const uint32_t past_end = (64u << 20) / 512 + 100;
+    fixtures::write_bytes(drive.image(), entries + 12 * 1,
+                          {uint8_t(past_end), uint8_t(past_end >> 8), uint8_t(past_end >> 16), uint8_t(past_end >> 24)});
+    fixtures::write_bytes(drive.image(), 512ull * drive.start_sector(2), std::vector<uint8_t>(512, 0));
+    ASSERT_TRUE(fs.OpenDisk("E"));
+    fs.ChangeDirectory("/0");
+    const std::string slot = "1|the drive's table places the floppy over the table or past the drive's end";
+    const std::string no_fs = "2|the floppy holds no FAT file system that can be read";
+    const std::string slot_line = "SetActivePartition error\n";
+    const std::string no_fs_line = "ReadDirectory: Could not open directory : " + std::to_string(FR_NO_FILESYSTEM) + "\n";
+    const std::vector<std::string> everything{"/0/docs/readme.txt", "/0/docs/sub/readme.txt", "/3/readme/",
+                                              "/3/readme/readme.txt"};
+    struct Case {
+        const char* what;
+        std::function<bool(std::vector<FILEINFO>&)> search;
+        bool searched;                       // what Search returns
+        std::vector<std::string> found;
+        std::vector<std::string> unread;     // "floppy|why"
+        std::string lines;                   // the console's
+    } cases[] = {
+        {"every floppy below \"/\"", [&](std::vector<FILEINFO>& r) { return fs.Search(r, "readme", true, false, false, "/"); },
+         true, everything, {slot, no_fs}, slot_line + no_fs_line},
+        {"the range of every floppy", [&](std::vector<FILEINFO>& r) { return fs.Search(r, "readme", true, false, false, 0, -1); },
+         true, everything, {slot, no_fs}, slot_line + no_fs_line},
+        {"the floppy past the drive's end", [&](std::vector<FILEINFO>& r) { return fs.Search(r, "readme", true, false, false, "/1"); },
+         false, {}, {slot}, slot_line},
+        {"the floppy without a file system", [&](std::vector<FILEINFO>& r) { return fs.Search(r, "readme", true, false, false, "/2"); },
+         false, {}, {no_fs}, no_fs_line},
+        {"a sound floppy after those", [&](std::vector<FILEINFO>& r) { return fs.Search(r, "readme", true, false, false, "/3"); },
+         true, {"/3/readme/", "/3/readme/readme.txt"}, {}, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<FILEINFO> results;
+        bool searched = !c.searched;
+        EXPECT_EQ(c.lines, console_of([&] { searched = c.search(results); }));
+        EXPECT_EQ(c.searched, searched);
+        EXPECT_EQ(c.found, names_of(results));
+        std::vector<std::string> unread;
+        for (const UnreadFloppy& u : fs.SearchUnread()) unread.push_back(std::to_string(u.floppy) + "|" + u.why);
+        EXPECT_EQ(c.unread, unread);
+        EXPECT_EQ("/0", fs.GetPath());
     }
 }
 
