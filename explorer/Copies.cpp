@@ -10,6 +10,7 @@
 
 #include "DriveWriteLock.h"
 #include "FatAccess.h"
+#include "LossQuestion.h"
 #include "Quorin_explorerFrame.h"
 #include "WxText.h"
 #include "pc_copy.h"
@@ -25,7 +26,7 @@ void error_box(const wxString& text, wxWindow* parent) { wxMessageBox(text, "Err
 // floppy file, named by the PC path of the file copied.
 bool ask_overwrite(const std::string& pc_path, wxWindow* parent) {
     const wxString question = "File \"" + wx_from_pc(pc_path) + "\" already exists. Do you want to overwrite it?";
-    return wxMessageBox(question, "Warning", wxYES_NO | wxICON_EXCLAMATION, parent) == wxYES;
+    return ask_before_loss(question, "Warning", parent);
 }
 
 // A copy to the PC as the window shows it: the overwrite question and one

@@ -16,6 +16,7 @@
 
 #include "DriveWriteLock.h"
 #include "FatAccess.h"
+#include "LossQuestion.h"
 #include "ListRows.h"
 #include "Quorin_explorerFrame.h"
 #include "WxText.h"
@@ -36,11 +37,6 @@ namespace {
 bool is_dot_entry(const FILEINFO& entry) { return entry.name == "." || entry.name == ".."; }
 
 void error_box(const wxString& text, wxWindow* parent) { wxMessageBox(text, "Error", wxOK | wxICON_ERROR, parent); }
-
-// Yes/No with the warning icon; true for Yes.
-bool ask(const wxString& text, const wxString& caption, wxWindow* parent) {
-    return wxMessageBox(text, caption, wxYES_NO | wxICON_EXCLAMATION, parent) == wxYES;
-}
 
 // The library's text for the failure just seen, or, when it set none, the
 // explorer's own.
@@ -172,7 +168,7 @@ void wxListBrowser::Paste() {
         std::string own_failure = "Could not copy \"" + source + "\" to \"" + dest + "\"";
         if (!copy(false)) {
             if (fs->GetLastErrorCode() == ERR_TARGET_EXISTS) {
-                if (!ask(overwrite_question(*fs, entry, source, target, dest), "Warning", this)) continue;
+                if (!ask_before_loss(overwrite_question(*fs, entry, source, target, dest), "Warning", this)) continue;
                 if (!copy(true)) {
                     error_box(failure_text(*fs, own_failure), this);
                     continue;
@@ -243,9 +239,9 @@ void wxListBrowser::FormatFloppy(long row) {
     // The floppy is the row's own entry, whatever else is selected.
     if (row < 0 || row >= static_cast<long>(listing.size()) || current_path != "/") return;
     const std::string name = listing[row].name;
-    if (!ask("Are you sure want to format selected floppy? All data will be erased (floppy " + wx_from_system(name) +
-                 ")",
-             "Format floppy", this))
+    if (!ask_before_loss("Are you sure want to format selected floppy? All data will be erased (floppy " +
+                             wx_from_system(name) + ")",
+                         "Format floppy", this))
         return;
     DriveWriteLock lock(*fs, this);
     if (!lock) return;
@@ -335,7 +331,7 @@ void wxListBrowser::OnKeyDown(wxKeyEvent& event) {
     if (key == WXK_BACK) {
         Navigate("..");
     } else if (key == WXK_DELETE) {
-        if (!at_root && ask(kDeleteQuestion, "Delete files", this)) DeleteSelected();
+        if (!at_root && ask_before_loss(kDeleteQuestion, "Delete files", this)) DeleteSelected();
     } else if (key == WXK_F2) {
         if (!at_root) {
             long row = GetNextItem(-1, wxLIST_NEXT_ALL, wxLIST_STATE_SELECTED);
@@ -436,7 +432,7 @@ void wxListBrowser::OnPopupMenu(wxCommandEvent& event) {
     if (!RestorePlace(!rename)) return;
     bool at_root = fs->GetPath() == "/";
     if (id == ID_POPUP_DELETE) {
-        if (!at_root && ask(kDeleteQuestion, "Delete files", this)) DeleteSelected();
+        if (!at_root && ask_before_loss(kDeleteQuestion, "Delete files", this)) DeleteSelected();
     } else if (rename) {
         if (!at_root) {
             long row = GetNextItem(-1, wxLIST_NEXT_ALL, wxLIST_STATE_SELECTED);

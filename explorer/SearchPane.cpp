@@ -6,6 +6,7 @@
 
 #include "DriveWriteLock.h"
 #include "ListRows.h"
+#include "LossQuestion.h"
 #include "Quorin_explorerFrame.h"
 #include "SearchDialogs.h"
 #include "WxText.h"
@@ -113,9 +114,7 @@ void Quorin_explorerFrame::OnSearchResultMenu(wxCommandEvent& event) {
     std::vector<FILEINFO> entries;
     for (int row : rows) entries.push_back(search_results[row]);
     if (id == ID_SEARCH_DELETE) {
-        if (wxMessageBox("Are you sure want to delete selected file(s)?", "Delete files",
-                         wxYES_NO | wxICON_EXCLAMATION, this) != wxYES)
-            return;
+        if (!ask_before_loss("Are you sure want to delete selected file(s)?", "Delete files", this)) return;
         ListContent->WaitListFill();
         DeleteSelectedResults();
     } else if (id == idMenuCopyToDisk) {

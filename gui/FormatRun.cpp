@@ -13,6 +13,7 @@
 #include "DriveWriteLock.h"
 #include "DlgWaiting.h"
 #include "GuiThread.h"
+#include "LossQuestion.h"
 #include "Quorin_guiFrame.h"
 #include "zonemap.h"
 
@@ -87,9 +88,7 @@ void Quorin_guiFrame::OnStartFormat(wxCommandEvent& event) {
     const intptr_t row = reinterpret_cast<intptr_t>(Choice1->GetClientData(static_cast<unsigned int>(selected)));
     const uint32_t floppy_bytes = template_floppy_bytes(sects_floppy[row]);
 
-    if (wxMessageBox("Are you sure want to format the flash drive?", "Warning", wxYES_NO | wxICON_EXCLAMATION,
-                     this) != wxYES)
-        return;
+    if (!ask_before_loss("Are you sure want to format the flash drive?", "Warning", this)) return;
     if (!OpenListedDisk()) return;
 
     {

@@ -10,6 +10,7 @@
 
 #include "GuiThread.h"
 #include "ImagerTexts.h"
+#include "LossQuestion.h"
 #include "WxText.h"
 #include "image_transfer.h"
 #include "zonemap.h"
@@ -69,10 +70,7 @@ bool confirm_size(uint64_t file_bytes, uint64_t target_sectors, unsigned sector_
                              (file_bytes > target_bytes ? "is larger than floppy (" : "is smaller than floppy (") +
                              size_str(target_sectors, static_cast<int>(sector_size)) +
                              "). Do you want to continue?";
-    const int answer = gui_thread::ask([&text] {
-        return wxMessageBox(wx_from_system(text), "Warning", wxYES_NO | wxICON_EXCLAMATION | wxCENTRE);
-    });
-    return answer == wxYES;
+    return gui_thread::ask([&text] { return ask_before_loss(wx_from_system(text), "Warning", nullptr); });
 }
 
 // The imaging tool moves one sector at a time and asks its size question

@@ -1066,6 +1066,69 @@ TEST_F(Commands, FormatFloppyWipesTheFloppyRightClickedAndGivesItsLabel) {
     EXPECT_EQ((Lines{"keep.txt"}), floppy_names(11, ""));
 }
 
+// Every question whose Yes destroys data has No as its default: the box
+// shown for real, Return typed on it through the X server answers No, and
+// nothing is formatted, deleted or replaced.
+TEST_F(Commands, ReturnOnAQuestionBeforeALossAnswersNo) {
+    open_four();
+    put(1, "a.txt", "on 1");
+    put(2, "a.txt", "on 2");
+    const std::string pc = pc_dir("out");
+    pc_file("out/a.txt", "on the PC");
+    MenuSpy spy(browser());
+    // The question, answered with Return on the screen.
+    bool asked = false;
+    auto question = [&](const std::string& text, const char* caption) {
+        asked = false;
+        return ExpectBox(wxNO, text, caption, wxYES_NO | wxNO_DEFAULT)
+            .Meanwhile([&] { asked = true; })
+            .TypedOnScreen("Return");
+    };
+    // Runs action, which brings the question up, until the question has
+    // been answered.
+    auto return_on = [&](const std::function<void()>& action, const std::string& text, const char* caption) {
+        wxTEST_DIALOG(
+            {
+                action();
+                EXPECT_TRUE(pump_until([&] { return asked; })) << "no question came";
+            },
+            question(text, caption));
+    };
+    const std::string delete_text = kDeleteQuestion;
+
+    go("/");
+    select_names({"1"});
+    spy.choose(wxListBrowser::ID_POPUP_FORMAT_FLOPPY);
+    return_on([&] { right_click(browser(), row_point(1), spy); },
+              "Are you sure want to format selected floppy? All data will be erased (floppy 1)", "Format floppy");
+    EXPECT_EQ("on 1", read_back(1, "a.txt")) << "the floppy was formatted";
+
+    go("/1");
+    select_names({"a.txt"});
+    focus_list();
+    return_on([&] { x_input("key Delete"); }, delete_text, "Delete files");
+    finish_fill();
+    select_names({"a.txt"});
+    spy.choose(wxListBrowser::ID_POPUP_DELETE);
+    return_on([&] { right_click(browser(), row_point(0), spy); }, delete_text, "Delete files");
+    EXPECT_EQ("on 1", read_back(1, "a.txt")) << "the file was deleted";
+
+    finish_fill();
+    select_names({"a.txt"});
+    press('C', true);
+    go("/2");
+    focus_list();
+    return_on([&] { x_input("key ctrl+v"); }, "File \"/1/a.txt\" already exists. Do you want to overwrite it?",
+              "Warning");
+    EXPECT_EQ("on 2", read_back(2, "a.txt")) << "the floppy's file was replaced";
+
+    finish_fill();
+    select_names({"a.txt"});
+    wxTEST_DIALOG(popup(wxListBrowser::ID_POPUP_COPY_TO_DISK), ExpectDirDialog(pc, frame),
+                  question("File \"" + pc + "/a.txt\" already exists. Do you want to overwrite it?", "Warning"));
+    EXPECT_EQ("on the PC", pc_content(pc + "/a.txt")) << "the PC file was replaced";
+}
+
 TEST_F(Commands, ACutOnOneDriveIsNotPastedOnAnotherOpenedAfterIt) {
     prepare("E.img", 2, kFloppy144);
     prepare("F.img", 2, kFloppy144);

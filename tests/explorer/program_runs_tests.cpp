@@ -43,7 +43,8 @@ std::string xdotool(const std::string& args) {
 
 // A visible window of the process with this title, or "".
 std::string window_of(pid_t pid, const std::string& title = "") {
-    std::string args = "search --onlyvisible --pid " + std::to_string(pid);
+    // Every condition at once: xdotool's search takes any one of them by default.
+    std::string args = "search --all --onlyvisible --pid " + std::to_string(pid);
     if (!title.empty()) args += " --name '^" + title + "$'";
     // One window id per line; anything else is xdotool saying it found none.
     const std::string out = xdotool(args);
@@ -99,7 +100,8 @@ private:
 // Formats floppy 0 of drive E through the explorer's window as a user does:
 // picks the drive with the keyboard, gives the list a click, goes to its
 // first row, opens the row's menu with the menu key and takes its last item,
-// "Format floppy", then answers the question with Yes. Returns once the
+// "Format floppy", then answers the question with Yes (its mnemonic, as No
+// is the default button). Returns once the
 // floppy has a serial number again (prepare left it 0).
 void format_floppy_0(const fixtures::DriveFolder& folder) {
     ExplorerRun run(folder.path());
@@ -127,7 +129,7 @@ void format_floppy_0(const fixtures::DriveFolder& folder) {
         std::chrono::seconds(60));
     ASSERT_TRUE(asked) << "the explorer never asked to format a floppy";
     xdotool("windowfocus --sync " + question);
-    xdotool("key Return");  // Yes
+    xdotool("key alt+y");  // Yes: No is the default, which Return would give
     EXPECT_TRUE(wait_for([&] { return fixtures::volume_serial(folder.file("E.img"), 0) != 0; }, std::chrono::seconds(30)))
         << "floppy 0 was not formatted";
 }

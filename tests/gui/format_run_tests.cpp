@@ -137,13 +137,17 @@ TEST_F(FormatRun, SizeAndQuickFlagReachTheDrive) {
     }
 }
 
-TEST_F(FormatRun, NoLeavesTheDriveUntouched) {
+// No is the question's default: Return typed on the box, shown for real,
+// formats nothing.
+TEST_F(FormatRun, ReturnOnTheQuestionIsNoAndLeavesTheDriveUntouched) {
     const std::string image = prepare("E.img", 3, 1);
     start();
     choose("E");
     const std::vector<std::string> shown = facts();
     diskio_test::log_transfers(true);
-    wxTEST_DIALOG(click("ID_BUTTON1"), ExpectBox(wxNO, kConfirm, "Warning", wxYES_NO | wxICON_EXCLAMATION));
+    wxTEST_DIALOG(click("ID_BUTTON1"),
+                  ExpectBox(wxNO, kConfirm, "Warning", wxYES_NO | wxNO_DEFAULT | wxICON_EXCLAMATION)
+                      .TypedOnScreen("Return"));
     EXPECT_TRUE(diskio_test::logged().empty()) << diskio_test::logged().size() << " transfers";
     EXPECT_EQ(1u, stored_active(image));
     EXPECT_EQ(shown, facts());

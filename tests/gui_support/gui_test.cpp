@@ -6,7 +6,9 @@
 #include <wx/utils.h>
 
 #include <dlfcn.h>
+#include <unistd.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <cxxabi.h>
 #include <string>
@@ -16,12 +18,53 @@
 
 #include "DlgWaiting.h"
 #include "HandOffDialog.h"
+#include "drive_folder.h"
 
 // A dialog that only a worker's hand-off ends (the waiting dialog, the
 // explorer's search progress box) runs its own loop: its worker ends it.
-bool shown_for_real(wxDialog* dlg) { return dynamic_cast<HandOffDialog*>(dlg) != nullptr; }
+// So is a message box that a test answers on the screen.
+namespace {
+wxDialog* box_on_screen = nullptr;  // the box ExpectBox::TypedOnScreen shows, while it is up
+}  // namespace
+
+bool shown_for_real(wxDialog* dlg) { return dynamic_cast<HandOffDialog*>(dlg) != nullptr || dlg == box_on_screen; }
 
 namespace {
+
+// Shows the box (with this caption) for real and types keys on it through
+// the X server, from a thread of its own while this one runs the box's loop;
+// gives the box's answer. A box the keys do not end is ended with Escape
+// after a while, and the test fails.
+int answer_on_screen(wxMessageDialog* dlg, const wxString& caption, const std::string& keys) {
+    const std::string box =
+        "search --all --onlyvisible --pid " + std::to_string(getpid()) + " --name '^" + u8(caption) + "$'";
+    const std::string find = "timeout 30 xdotool search --sync" + box.substr(std::string("search").size());
+    std::atomic<bool> typed{false};
+    std::thread typist([box, find, keys, &typed] {
+        const struct Done {
+            std::atomic<bool>& flag;
+            ~Done() { flag = true; }
+        } done{typed};
+        std::string said;
+        EXPECT_EQ(0, fixtures::run(find + " windowfocus --sync key " + keys, &said))
+            << "the box did not come up or took no keys: " << said;
+        // Still there after the keys: a wrong answer is better than a hang.
+        for (int i = 0; i < 100; ++i) {
+            if (fixtures::run("xdotool " + box + " >/dev/null") != 0) return;
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+        ADD_FAILURE() << "the box is still up after the keys " << keys;
+        fixtures::run(find + " windowfocus --sync key Escape");
+    });
+    box_on_screen = dlg;
+    const int id = dlg->ShowModal();
+    box_on_screen = nullptr;
+    // The box goes from the screen once this thread's requests reach the
+    // server, from the event loop.
+    pump_until([&] { return typed.load(); }, std::chrono::seconds(60));
+    typist.join();
+    return id;
+}
 
 // What the wxTEST_DIALOG blocks said about the dialog being entered: it is
 // not the one they expected. Reported together with the dialog's answer.
@@ -58,6 +101,7 @@ std::string answer_name(int id) {
     case wxID_CANCEL: return "Cancel";
     case wxID_NO: return "No";
     case wxID_OK: return "OK";
+    case wxID_YES: return "Yes";
     default: return std::to_string(id);
     }
 }
@@ -130,7 +174,10 @@ int ExpectBox::OnInvoked(wxMessageDialog* dlg) const {
     case wxCANCEL: id = wxID_CANCEL; break;
     default: break;
     }
-    return id;
+    if (keys_.empty()) return id;
+    const int given = answer_on_screen(dlg, caption_, keys_);
+    EXPECT_EQ(answer_name(id), answer_name(given)) << "the answer that " << keys_ << " gave to " << u8(GetDescription());
+    return given;
 }
 
 int ExpectFileDialog::OnInvoked(wxFileDialog* dlg) const {

@@ -99,6 +99,16 @@ public:
         return e;
     }
 
+    // The same expectation, with the box shown on the screen for real and
+    // answered as a user answers it: once it is up, keys (xdotool's names,
+    // such as "Return") are typed on it through the X server. The answer the
+    // keys gave must be the expected one, and is what the box returns.
+    ExpectBox TypedOnScreen(const std::string& keys) const {
+        ExpectBox e(*this);
+        e.keys_ = keys;
+        return e;
+    }
+
 protected:
     int OnInvoked(wxMessageDialog* dlg) const override;
     wxString GetDefaultDescription() const override {
@@ -114,6 +124,7 @@ private:
     bool check_parent_;
     std::function<void()> meanwhile_;  // runs before the answer, if set
     bool over_waiting_ = false;        // the owner must be a running waiting dialog
+    std::string keys_;                 // typed on the box shown for real; empty: answered by the hook
 };
 
 // Expects a file dialog with this title, whose style has all the given bits,

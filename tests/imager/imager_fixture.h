@@ -97,7 +97,7 @@ inline ExpectBox error_box(const wxString& text, const wxString& caption = "Erro
     return ExpectBox(wxOK, text, caption, wxOK | wxICON_ERROR | wxCENTRE);
 }
 inline ExpectBox size_question(int answer, const wxString& text) {
-    return ExpectBox(answer, text, "Warning", wxYES_NO | wxICON_EXCLAMATION | wxCENTRE);
+    return ExpectBox(answer, text, "Warning", wxYES_NO | wxNO_DEFAULT | wxICON_EXCLAMATION | wxCENTRE);
 }
 inline ExpectBox success_box(const wxString& caption, const wxWindow* frame) {
     return ExpectBox(wxOK, "Finished successfully", caption, wxOK | wxCENTRE).Parent(frame);

@@ -48,7 +48,8 @@ TEST_F(ImagerTest, WriteImageOntoAFloppyBySize) {
          kFloppy144, true},
         {"a 720K image, Yes: 1440 sectors, the rest stays", 737280, smaller("720 KB", "1.406 MB"), wxYES, 737280,
          true},
-        {"a 720K image, No: nothing written, no success", 737280, smaller("720 KB", "1.406 MB"), wxNO, 0, false},
+        {"a 720K image, Return typed on the question: No, nothing written, no success", 737280,
+         smaller("720 KB", "1.406 MB"), wxNO, 0, false},
         {"a 2.88M image, Yes: the first 2880 sectors", 2 * kFloppy144, larger("2.812 MB", "1.406 MB"), wxYES,
          kFloppy144, true},
         {"an empty image, Yes: nothing to write, yet complete", 0, smaller("0 KB", "1.406 MB"), wxYES, 0, true},
@@ -65,7 +66,8 @@ TEST_F(ImagerTest, WriteImageOntoAFloppyBySize) {
         } else if (c.success) {
             wxTEST_DIALOG(click("ID_BUTTON5"), size_question(c.answer, c.question), success_box("Write", frame));
         } else {
-            wxTEST_DIALOG(click("ID_BUTTON5"), size_question(c.answer, c.question));
+            // No is the question's default: the box shown for real, and Return.
+            wxTEST_DIALOG(click("ID_BUTTON5"), size_question(c.answer, c.question).TypedOnScreen("Return"));
         }
         const std::vector<uint8_t> after = fixtures::read_bytes(drives.file("A.img"), 0, kFloppy144);
         ASSERT_EQ(kFloppy144, after.size());
