@@ -26,3 +26,8 @@ long list_row_at(wxListCtrl* list, const wxPoint& screen_position) {
     const long row = list->HitTest(at, flags);
     return (flags & wxLIST_HITTEST_ONITEM) != 0 ? row : -1;
 }
+
+void give_current_row(wxListCtrl* list) {
+    if (list->GetItemCount() == 0 || list->GetNextItem(-1, wxLIST_NEXT_ALL, wxLIST_STATE_FOCUSED) != -1) return;
+    list->SetItemState(0, wxLIST_STATE_FOCUSED, wxLIST_STATE_FOCUSED);
+}

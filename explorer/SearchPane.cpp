@@ -33,6 +33,7 @@ void Quorin_explorerFrame::RefreshSearchResults() {
         ListCtrl1->InsertItem(row, wx_from_system(U64ToStr(i, 10)), entry.is_directory ? 0 : 2);
         ListCtrl1->SetItem(row, 1, wx_from_system(entry.name));
     }
+    give_current_row(ListCtrl1);
 }
 
 void Quorin_explorerFrame::GetSelectedResults(std::vector<int>& out) {
@@ -74,10 +75,10 @@ void Quorin_explorerFrame::OnSearchResultRightClick(wxListEvent& event) { event.
 void Quorin_explorerFrame::OnSearchResultContextMenu(wxContextMenuEvent& event) {
     const MenuClick::Turn turn(search_click, this);
     if (!turn.Mine()) return;
-    // The menu is about the match the click lands on. Straight after the rows
-    // are built anew the list has no current row, and the toolkit then
-    // selects nothing for a right click: the row is selected here. A menu key
-    // gives no position: the menu is then about the selected match.
+    // The menu is about the match the click lands on, which the click has
+    // selected (the list has a current row from its fill on, and the toolkit
+    // then selects the row a right click lands on). A menu key gives no
+    // position: the menu is then about the selected match.
     long row;
     if (event.GetPosition() == wxDefaultPosition) {
         row = ListCtrl1->GetNextItem(-1, wxLIST_NEXT_ALL, wxLIST_STATE_SELECTED);
@@ -88,8 +89,6 @@ void Quorin_explorerFrame::OnSearchResultContextMenu(wxContextMenuEvent& event) 
     // said, with or without a drive.
     if (row < 0 || static_cast<size_t>(row) >= search_results.size()) return;
     if (!DriveTest()) return;
-    const long marks = wxLIST_STATE_SELECTED | wxLIST_STATE_FOCUSED;
-    ListCtrl1->SetItemState(row, marks, marks);
     wxMenu menu;
     menu.Append(idMenuCopyToDisk, _("Copy to disk"), wxEmptyString);
     menu.Append(ID_SEARCH_CUT, _("Cut"), wxEmptyString);

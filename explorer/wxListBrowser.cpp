@@ -292,6 +292,7 @@ void wxListBrowser::TakeRows() {
         if (row.third && columns > 2) SetItem(at, 2, wx_from_system(*row.third));
     }
     Thaw();
+    give_current_row(this);
 }
 
 ThreadListFill::ThreadListFill(wxListBrowser* browser_, const std::vector<FILEINFO>* listing_, bool report_view_,

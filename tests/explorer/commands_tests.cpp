@@ -1206,6 +1206,47 @@ TEST_F(Commands, OneRightClickOneMenuForAnItemOrTheBackground) {
     EXPECT_EQ(6u, spy.menus.size());
 }
 
+// The first right click on a list just filled, with nothing selected
+// before, selects the row it lands on and opens that row's menu: after the
+// drive is opened, after the view changes, after a path typed in the path box.
+TEST_F(Commands, TheFirstRightClickOnAListJustFilledSelectsItsRow) {
+    prepare("E.img", 4, kFloppy144);
+    put(1, "a.txt", "a");
+    put(1, "b.txt", "b");
+    start();
+    MenuSpy spy(browser());
+    const Lines floppy_menu{"Copy to disk", "-", "Format floppy"};
+    const Lines file_menu{"Copy to disk", "Cut", "Copy", "-", "Rename", "Delete"};
+    struct Case {
+        const char* why;
+        std::function<void()> fill;
+        long row;
+        Lines menu;
+        std::string selected;
+    };
+    const Case cases[] = {
+        {"the drive opened", [&] { choose("E"); }, 2, floppy_menu, "2"},
+        {"the icon view", [&] { menu("View", "Icons"); }, 1, floppy_menu, "1"},
+        {"the list view", [&] { menu("View", "List"); }, 3, floppy_menu, "3"},
+        {"a path typed", [&] { enter_path("/1"); }, 1, file_menu, "b.txt"},
+        {"the icon view in a floppy", [&] { menu("View", "Icons"); }, 0, file_menu, "a.txt"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        c.fill();
+        finish_fill();
+        ASSERT_EQ(0, browser()->GetSelectedItemCount());
+        const size_t before = spy.menus.size();
+        right_click(browser(), row_point(c.row), spy);
+        ASSERT_EQ(before + 1, spy.menus.size()) << "no menu";
+        EXPECT_EQ(c.menu, spy.menus.back());
+        std::vector<FILEINFO> selected;
+        browser()->GetSelectedEntries(selected);
+        ASSERT_EQ(1u, selected.size());
+        EXPECT_EQ(c.selected, selected[0].name);
+    }
+}
+
 TEST_F(Commands, KeysMoveUpAndTheTreeFollowsTheFolderOnShow) {
     open_four();
     mtools("E.img", "mmd", 2, "::/d ::/d/e");
