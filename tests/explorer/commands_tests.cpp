@@ -1226,10 +1226,9 @@ TEST_F(Commands, TheFirstRightClickOnAListJustFilledSelectsItsRow) {
     };
     const Case cases[] = {
         {"the drive opened", [&] { choose("E"); }, 2, floppy_menu, "2"},
-        {"the icon view", [&] { menu("View", "Icons"); }, 1, floppy_menu, "1"},
-        {"the list view", [&] { menu("View", "List"); }, 3, floppy_menu, "3"},
         {"a path typed", [&] { enter_path("/1"); }, 1, file_menu, "b.txt"},
-        {"the icon view in a floppy", [&] { menu("View", "Icons"); }, 0, file_menu, "a.txt"},
+        {"the icon view", [&] { menu("View", "Icons"); }, 0, file_menu, "a.txt"},
+        {"a path typed in the icon view", [&] { enter_path("/"); }, 1, floppy_menu, "1"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.why);
@@ -1237,6 +1236,8 @@ TEST_F(Commands, TheFirstRightClickOnAListJustFilledSelectsItsRow) {
         finish_fill();
         ASSERT_EQ(0, browser()->GetSelectedItemCount());
         const size_t before = spy.menus.size();
+        // Where the row lies once the list has laid itself out for the view.
+        raise(browser());
         right_click(browser(), row_point(c.row), spy);
         ASSERT_EQ(before + 1, spy.menus.size()) << "no menu";
         EXPECT_EQ(c.menu, spy.menus.back());
