@@ -391,7 +391,57 @@ std::string Shown(const std::string& system_text) {
 
 bool ToSystem(const std::string& utf8, std::string& out) { return host::utf8_to_cp932(utf8, out); }
 
-std::string SizeText(unsigned long long bytes) { return size_str(bytes, 1); }
+std::string SizeText(unsigned long long bytes) {
+    if (bytes < 1024) return std::to_string(bytes);
+    // As ls -h: powers of 1024, rounded up; one decimal below 10 of a unit,
+    // and a figure that rounds up to 1024 of a unit is the next unit's.
+    const char* const units = "KMGTPE";
+    unsigned __int128 scale = 1;
+    for (const char* unit = units; *unit; ++unit) {
+        scale *= 1024;
+        const unsigned __int128 n = bytes;
+        if (n < 10 * scale) {
+            const unsigned tenths = static_cast<unsigned>((n * 10 + scale - 1) / scale);
+            if (tenths < 100) return std::to_string(tenths / 10) + "." + std::to_string(tenths % 10) + *unit;
+            return "10" + std::string(1, *unit);
+        }
+        const unsigned long long whole = static_cast<unsigned long long>((n + scale - 1) / scale);
+        if (whole < 1024) return std::to_string(whole) + *unit;
+    }
+    return std::to_string(bytes);
+}
+
+namespace {
+
+// A packed date and time as year, month, day, hour, minute, second; false
+// for one that names no moment.
+bool date_parts(uint16_t date, uint16_t time, int parts[6]) {
+    parts[0] = 1980 + (date >> 9);
+    parts[1] = date >> 5 & 0x0F;
+    parts[2] = date & 0x1F;
+    parts[3] = time >> 11;
+    parts[4] = time >> 5 & 0x3F;
+    parts[5] = (time & 0x1F) * 2;
+    return parts[1] >= 1 && parts[1] <= 12 && parts[2] >= 1 && parts[3] < 24 && parts[4] < 60 && parts[5] < 60;
+}
+
+}  // namespace
+
+std::string ModifiedText(uint16_t date, uint16_t time) {
+    int p[6];
+    if (!date_parts(date, time, p)) return "-";
+    char text[32];
+    std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d", p[0], p[1], p[2], p[3], p[4]);
+    return text;
+}
+
+Json ModifiedJson(uint16_t date, uint16_t time) {
+    int p[6];
+    if (!date_parts(date, time, p)) return nullptr;
+    char text[32];
+    std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d", p[0], p[1], p[2], p[3], p[4], p[5]);
+    return text;
+}
 
 std::string FloppyType(unsigned long long bytes) {
     for (const FloppyKind& kind : kFloppyKinds)

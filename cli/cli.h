@@ -192,8 +192,14 @@ std::string ParentPath(const std::string& system_path);
 std::string Shown(const std::string& system_text);
 // A text the user typed (UTF-8) in code page 932; false when it has no form there.
 bool ToSystem(const std::string& utf8, std::string& out);
-// A size in bytes as the explorer shows it ("1.406 MB").
+// A size in bytes as ls -h shows it: "1", "977", "1.0K", "1.4M", "64M".
 std::string SizeText(unsigned long long bytes);
+// A folder entry's last write date and time (FILEINFO's packed fields) as a
+// listing shows it, "2024-05-01 12:30", and for a JSON document, in ISO 8601
+// and the local time the floppy holds, "2024-05-01T12:30:46"; "-" and null
+// for an entry that holds no date that can be (a month 0, say).
+std::string ModifiedText(uint16_t date, uint16_t time);
+Json ModifiedJson(uint16_t date, uint16_t time);
 // The floppy types the formatting tool offers, by name, with the rows of
 // sects_floppy that format them.
 struct FloppyKind {

@@ -10,15 +10,6 @@ namespace {
 // The formatting tool lays out at most this many floppies.
 constexpr unsigned kMostFloppies = 1000;
 
-// A drive's size for the question: the explorer's size text in the binary
-// units it counts in ("256 MiB").
-std::string drive_size_text(unsigned long long bytes) {
-    std::string text = SizeText(bytes);
-    const size_t blank = text.rfind(' ');
-    if (blank != std::string::npos && text.size() == blank + 3 && text.back() == 'B') text.insert(blank + 2, "i");
-    return text;
-}
-
 // The one drive argument of a job on a whole flash drive.
 char flash_drive_argument(const std::string& text) {
     char letter = 0;
@@ -52,7 +43,7 @@ void format(Cli& cli, const std::string& drive_text, const std::string& type, un
         return;
     }
     const unsigned long long drive_bytes = fs.GetDiskSize() * drive.sector_size();
-    const std::string question = "Format " + name + " (" + drive_size_text(drive_bytes) + ", " +
+    const std::string question = "Format " + name + " (" + SizeText(drive_bytes) + ", " +
                                  std::to_string(count) + " floppies of " + type +
                                  ")? All data on the drive is lost.";
     if (!cli.Confirm(name, question, yes)) return;

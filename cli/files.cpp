@@ -14,10 +14,14 @@ struct Listed {
     std::string name;  // as the user reads it
     bool folder;
     unsigned size;
+    uint16_t date = 0, time = 0;  // last written, as the folder entry holds it
 };
 
 Json listed_json(const Listed& entry) {
-    return Json{{"name", entry.name}, {"type", entry.folder ? "folder" : "file"}, {"size", entry.size}};
+    return Json{{"name", entry.name},
+                {"type", entry.folder ? "folder" : "file"},
+                {"size", entry.size},
+                {"modified", ModifiedJson(entry.date, entry.time)}};
 }
 
 // Lists what one argument names: a folder's entries, or a file itself.
@@ -48,20 +52,20 @@ bool list_one(Cli& cli, Drives& drives, const std::string& argument, std::vector
         }
         for (const FILEINFO& entry : entries)
             if (entry.name != "." && entry.name != "..")
-                out.push_back(Listed{Shown(entry.name), entry.is_directory, entry.size});
+                out.push_back(Listed{Shown(entry.name), entry.is_directory, entry.size, entry.date, entry.time});
         return true;
     }
-    FIL file;
-    if (!fs.CheckFileExists(where.path) || !fs.OpenFile(where.path, file, FA_READ)) {
+    FILEINFO entry;
+    // A folder's entry that IsDirectory could not open leads to a damaged folder.
+    if (!fs.GetListedEntry(where.path, entry) || entry.is_directory) {
         cli.Fail(argument, NotFoundWhy(*drive, where, "no such file or folder"));
         return false;
     }
-    out.push_back(Listed{Shown(FatFs::path_get_filename(where.path)), false, fs.GetFileSize(file)});
-    fs.CloseFile(file);
+    out.push_back(Listed{Shown(entry.name), false, entry.size, entry.date, entry.time});
     return true;
 }
 
-void ls(Cli& cli, const std::vector<std::string>& arguments, bool long_form, bool json) {
+void ls(Cli& cli, const std::vector<std::string>& arguments, bool long_form, bool human, bool json) {
     Drives drives;
     Json document = Json::array();
     bool first = true;
@@ -77,9 +81,11 @@ void ls(Cli& cli, const std::vector<std::string>& arguments, bool long_form, boo
         if (arguments.size() > 1) std::fprintf(Cli::Out(), "%s%s:\n", first ? "" : "\n", argument.c_str());
         first = false;
         if (long_form) {
-            Table table({"TYPE", "SIZE", "NAME"}, {false, true, false});
+            Table table({"TYPE", "SIZE", "MODIFIED", "NAME"}, {false, true, false, false});
             for (const Listed& entry : entries)
-                table.Add({entry.folder ? "folder" : "file", entry.folder ? "" : SizeText(entry.size), entry.name});
+                table.Add({entry.folder ? "folder" : "file",
+                           entry.folder ? "" : human ? SizeText(entry.size) : std::to_string(entry.size),
+                           ModifiedText(entry.date, entry.time), entry.name});
             table.Print(false);
         } else {
             for (const Listed& entry : entries) std::fprintf(Cli::Out(), "%s\n", entry.name.c_str());
@@ -133,15 +139,19 @@ void add_file_commands(CLI::App& app, Cli& cli) {
     struct LsOptions {
         std::vector<std::string> paths;
         bool long_form = false;
+        bool human = false;
         bool json = false;
     };
     auto l = std::make_shared<LsOptions>();
     CLI::App* ls_command = app.add_subcommand("ls", "List folders of the floppies (E:/3/folder), or the floppies (E:)");
     ls_command->add_option("PATH", l->paths, "Flash-drive paths")->required();
-    ls_command->add_flag("-l", l->long_form, "Show each entry's type and size");
+    // -h is ls's human sizes; help is --help alone.
+    ls_command->set_help_flag("--help", "Print this help message and exit");
+    ls_command->add_flag("-l", l->long_form, "Show each entry's type, size in bytes and time last written");
+    ls_command->add_flag("-h,--human-readable", l->human, "With -l, sizes as 1.0K, 1.4M");
     ls_command->add_flag("--json", l->json, "Print one JSON document");
     cli.AddCommonOptions(*ls_command);
-    cli.OnRun(ls_command, [&cli, l] { ls(cli, l->paths, l->long_form, l->json); });
+    cli.OnRun(ls_command, [&cli, l] { ls(cli, l->paths, l->long_form, l->human, l->json); });
 
     auto paths = std::make_shared<std::vector<std::string>>();
     CLI::App* cat_command = app.add_subcommand("cat", "Write files of the floppies to standard output");

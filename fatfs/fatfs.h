@@ -9,6 +9,7 @@
 #pragma once
 
 #include <atomic>
+#include <cstdint>
 #include <ctime>
 #include <functional>
 #include <set>
@@ -24,6 +25,11 @@ struct FILEINFO {
     std::string name;   // entry name as listed (names the entry again when handed back); for search results the full path
     bool is_directory;  // folders, and the floppies listed at "/"
     unsigned size = 0;  // a file's size in bytes as its folder entry records it; 0 for folders
+    // The last write date and time as the folder entry records them, in the
+    // FAT's packed form (date: bits 15-9 year - 1980, 8-5 month, 4-0 day;
+    // time: bits 15-11 hour, 10-5 minute, 4-0 seconds / 2); 0 for floppies.
+    uint16_t date = 0;
+    uint16_t time = 0;
 };
 
 // A floppy that a search could not read, and so found nothing in.
@@ -131,6 +137,11 @@ public:
     // it names. False when path names no entry inside a floppy (a floppy's
     // root is none). Leaves current_path as it found it.
     bool GetListedName(std::string path, std::string& name);
+    // The entry that path names, as ReadDirectory lists it in its folder
+    // (the listed name, then whether it is a folder, its size and its last
+    // write date and time), whichever of its names path gives. False as for
+    // GetListedName.
+    bool GetListedEntry(std::string path, FILEINFO& entry);
 
     // Copies. Each file goes through one buffer of its full size; a file
     // whose size or cluster chain is damaged is not copied (FR_INT_ERR). A

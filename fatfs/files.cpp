@@ -72,9 +72,15 @@ std::string listed_name(const FILINFO& info) {
     return info.lfname && info.lfname[0] ? std::string(info.lfname) : std::string(info.fname);
 }
 
+// A module entry as a listing gives it.
+FILEINFO listed_entry(const FILINFO& info) {
+    const bool folder = (info.fattrib & AM_DIR) != 0;
+    return FILEINFO{listed_name(info), folder, folder ? 0u : static_cast<unsigned>(info.fsize), info.fdate, info.ftime};
+}
+
 }  // namespace
 
-bool FatFs::GetListedName(std::string path, std::string& name) {
+bool FatFs::GetListedEntry(std::string path, FILEINFO& entry) {
     return in_floppy(path, [&](const std::string& p) {
         std::unique_ptr<char[]> lfn(new char[kListedNameBytes]);
         FILINFO info;
@@ -82,9 +88,16 @@ bool FatFs::GetListedName(std::string path, std::string& name) {
         info.lfsize = kListedNameBytes;
         last_result = f_stat(p.c_str(), &info);
         if (last_result != FR_OK) return false;
-        name = listed_name(info);
+        entry = listed_entry(info);
         return true;
     });
+}
+
+bool FatFs::GetListedName(std::string path, std::string& name) {
+    FILEINFO entry;
+    if (!GetListedEntry(path, entry)) return false;
+    name = entry.name;
+    return true;
 }
 
 FatFs::Listing FatFs::list_folder(const std::string& p, std::vector<FILEINFO>& out, FolderSet* seen) {
@@ -103,10 +116,9 @@ FatFs::Listing FatFs::list_folder(const std::string& p, std::vector<FILEINFO>& o
     info.lfsize = kListedNameBytes;
     // A read error ends the listing early; what was read stands.
     while (f_readdir(&dir, &info) == FR_OK && info.fname[0] != 0) {
-        std::string name = listed_name(info);
-        if (name == ".") continue;
-        const bool folder = (info.fattrib & AM_DIR) != 0;
-        out.push_back(FILEINFO{name, folder, folder ? 0u : static_cast<unsigned>(info.fsize)});
+        FILEINFO entry = listed_entry(info);
+        if (entry.name == ".") continue;
+        out.push_back(std::move(entry));
     }
     return Listing::listed;
 }

@@ -69,7 +69,11 @@ bool FatFs::search_in_floppy(std::vector<FILEINFO>& results, const std::string& 
         const FILEINFO& entry = here.entries[here.next++];
         if (entry.name == "." || entry.name == "..") continue;
         std::string path = here.path + "/" + entry.name;
-        if (search_match(pattern, entry.name, !exact, case_sensitive)) results.push_back(FILEINFO{path, entry.is_directory, entry.size});
+        if (search_match(pattern, entry.name, !exact, case_sensitive)) {
+            FILEINFO found = entry;
+            found.name = path;
+            results.push_back(std::move(found));
+        }
         if (!entry.is_directory || !recursive) continue;
         // A folder already searched (a damaged floppy can reach one folder by
         // several paths, or through itself) is not searched again; one that

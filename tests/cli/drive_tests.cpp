@@ -67,7 +67,7 @@ TEST_F(DriveJobs, FormatAsksOnATerminalAndRefusesWithoutOne) {
     EXPECT_NE(run.err.find("--yes"), std::string::npos) << run.err;
     EXPECT_EQ(DriveBytes(), blank);
 
-    const std::string question = "Format E: (64 MiB, 10 floppies of 1.44M)? All data on the drive is lost. [y/N]";
+    const std::string question = "Format E: (64M, 10 floppies of 1.44M)? All data on the drive is lost. [y/N]";
     run = cli_test::on_terminal("format E: --type 1.44M --count 10", "n");
     EXPECT_EQ(run.status, 1) << run.out;
     EXPECT_NE(run.out.find(question), std::string::npos) << run.out;

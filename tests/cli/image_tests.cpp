@@ -95,10 +95,10 @@ TEST_F(Image, RefusedPutsAndGetsWriteNothing) {
     const Case cases[] = {
         {"a 720K image among 1.44M ones: refused before the first is written",
          "put --yes %good.img %small.img %good.img E:2", 1,
-         "small.img: the image holds 737280 bytes (720 KB), E:/3 holds 1474560 bytes (1.406 MB)\n"
+         "small.img: the image holds 737280 bytes (720K), E:/3 holds 1474560 bytes (1.5M)\n"
          "quorin: E: nothing was written\n"},
         {"a 2.88M image", "put --yes %large.img E:0", 1,
-         "large.img: the image holds 2949120 bytes (2.812 MB), E:/0 holds 1474560 bytes (1.406 MB)\n"},
+         "large.img: the image holds 2949120 bytes (2.9M), E:/0 holds 1474560 bytes (1.5M)\n"},
         {"more images than floppies from the first", "put --yes %good.img %good.img %good.img E:6", 1,
          "quorin: E: 3 images do not fit into floppies 6-7, the last of E:; nothing was written\n"},
         {"a floppy past the last", "put --yes %good.img E:8", 1, "quorin: E:/8: no such floppy (E: has 8 floppies)\n"},
@@ -225,7 +225,7 @@ TEST_F(Image, FloppyDriveRoundTrip) {
     run = quorin("image put --yes " + Q(small) + " A:");
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.err, "quorin: " + small +
-                           ": the image holds 737280 bytes (720 KB), A: holds 1474560 bytes (1.406 MB)\n"
+                           ": the image holds 737280 bytes (720K), A: holds 1474560 bytes (1.5M)\n"
                            "quorin: A: nothing was written\n");
     EXPECT_EQ(quorin("image put --yes " + Q(small) + " " + Q(small) + " A:").status, 2);
     EXPECT_TRUE(Slurp(drive) == Slurp(other));

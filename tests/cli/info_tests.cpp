@@ -45,7 +45,7 @@ TEST_F(Info, DrivesListsEveryDriveWithItsFacts) {
     // The table a person reads: one row a drive, in letter order.
     const cli_test::Run table = quorin("drives");
     ASSERT_EQ(table.status, 0);
-    EXPECT_NE(table.out.find("E:     flash      64 MB     512  yes"), std::string::npos) << table.out;
+    EXPECT_NE(table.out.find("E:     flash    64M     512  yes"), std::string::npos) << table.out;
 }
 
 TEST_F(Info, FloppiesAgreeWithMtools) {
@@ -77,7 +77,7 @@ TEST_F(Info, FloppiesAgreeWithMtools) {
     EXPECT_EQ(floppies[2]["used"].get<unsigned long long>(), 100352u);  // 98 clusters of 1 KiB
 
     const cli_test::Run table = quorin("floppies E:");
-    EXPECT_NE(table.out.find("     3  FLOPPY01  720K   0 KB  713 KB  *\n"), std::string::npos) << table.out;
+    EXPECT_NE(table.out.find("     3  FLOPPY01  720K     0  713K  *\n"), std::string::npos) << table.out;
 }
 
 TEST_F(Info, LsAndCatReadWhatMtoolsWrote) {
@@ -91,8 +91,14 @@ TEST_F(Info, LsAndCatReadWhatMtoolsWrote) {
 
     cli_test::Run run = quorin("ls --json E:/1 " + quoted("E:/1/deep/er"));
     ASSERT_EQ(run.status, 0) << run.err;
-    const json listed = json::parse(run.out);
+    json listed = json::parse(run.out);
     ASSERT_EQ(listed.size(), 2u);
+    // Each entry has the time mtools wrote it; the rest is compared whole.
+    for (json& folder : listed)
+        for (json& entry : folder["entries"]) {
+            EXPECT_TRUE(entry["modified"].is_string()) << entry;
+            entry.erase("modified");
+        }
     EXPECT_EQ(listed[0]["path"], "E:/1");
     const json root = listed[0]["entries"];
     ASSERT_EQ(root.size(), 3u) << root;
@@ -104,10 +110,94 @@ TEST_F(Info, LsAndCatReadWhatMtoolsWrote) {
     // The long form aligns its columns; a name as the listing shows it names
     // the entry again, the stand-in of a Western byte included.
     run = quorin("ls -l " + quoted("E:/1/deep/er"));
-    EXPECT_EQ(run.out, "file  34 bytes  " + japanese + "\n");
+    EXPECT_EQ(run.out.substr(0, 10), "file  34  ");
+    EXPECT_EQ(run.out.substr(run.out.size() - japanese.size() - 3), "  " + japanese + "\n");
     run = quorin("cat " + quoted("E:/1/deep/er/" + japanese) + " E:/1/caf%90.txt E:/1/CAF%90.TXT");
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.out, body + "western" + "literal");
+}
+
+// Sizes and times as a Linux user reads them: ls -l gives each entry's
+// exact bytes and the date and time its folder entry holds (as mdir shows
+// them), -h the sizes ls -lh gives a PC file of that size, --json the time in
+// ISO 8601; floppies and drives give their sizes in the same short form.
+TEST_F(Info, LsFloppiesAndDrivesShowSizesAndTimesAsLsAndMdirDo) {
+    Prepare(2);
+    // What ls -lh shows for a PC file of that many bytes.
+    auto ls_h = [&](unsigned long long bytes) {
+        const std::string file = Pc("sized");
+        std::filesystem::resize_file(PcFile("sized", ""), bytes);
+        std::string out;
+        EXPECT_EQ(fixtures::run("env -u LANG -u LC_ALL ls -lh " + Q(file) + " | awk '{print $5}'", &out), 0);
+        return out.substr(0, out.find('\n'));
+    };
+    struct File {
+        unsigned bytes;
+        const char* written;  // the PC file's time, which mcopy -m keeps
+        const char* iso;      // as the floppy holds it (to 2 seconds)
+    };
+    const File files[] = {
+        {0, "1980-01-01 00:00:00", "1980-01-01T00:00:00"},     {1, "2024-02-29 07:05:07", "2024-02-29T07:05:06"},
+        {977, "2107-12-31 23:59:58", "2107-12-31T23:59:58"},   {1023, "1999-12-31 23:59:59", "1999-12-31T23:59:58"},
+        {1024, "2001-09-09 01:46:40", "2001-09-09T01:46:40"},  {1025, "2010-10-10 10:10:10", "2010-10-10T10:10:10"},
+        {10239, "2020-01-02 03:04:05", "2020-01-02T03:04:04"}, {10240, "2020-06-15 12:00:00", "2020-06-15T12:00:00"},
+        {10241, "1995-05-05 05:05:05", "1995-05-05T05:05:04"}, {1048575, "2038-01-19 03:14:08", "2038-01-19T03:14:08"},
+    };
+    std::string sources;
+    for (const File& f : files) {
+        const std::string path = PcFile("in/f" + std::to_string(f.bytes), std::string(f.bytes, 'x'));
+        ASSERT_EQ(fixtures::run("TZ=UTC0 touch -d " + Q(f.written) + " " + Q(path)), 0);
+        sources += " " + Q(path);
+    }
+    ASSERT_EQ(fixtures::mtools("env TZ=UTC0 mcopy -m " + Mtools(0) + sources + " ::/"), 0);
+
+    std::string mdir;
+    ASSERT_EQ(Mt("mdir", 0, "::/", &mdir), 0);
+    const cli_test::Run exact = quorin("ls -l E:/0");
+    const cli_test::Run human = quorin("ls -lh E:/0");
+    const cli_test::Run json_run = quorin("ls --json E:/0");
+    ASSERT_EQ(exact.status, 0) << exact.err;
+    ASSERT_EQ(human.status, 0) << human.err;
+    ASSERT_EQ(json_run.status, 0) << json_run.err;
+    const json document = json::parse(json_run.out);
+    for (const File& f : files) {
+        const std::string name = "f" + std::to_string(f.bytes);
+        SCOPED_TRACE(name);
+        // mdir's line: name, size, date, time (the hour without its zero).
+        std::string date, time;
+        std::istringstream lines(mdir);
+        for (std::string line; std::getline(lines, line);) {
+            std::istringstream words(line);
+            std::string word, size;
+            if (words >> word && word == name && words >> size >> date >> time) break;
+        }
+        ASSERT_FALSE(date.empty()) << mdir;
+        if (time.size() == 4) time = "0" + time;
+        const std::string when = "  " + date + " " + time + "  " + name + "\n";
+        EXPECT_NE(exact.out.find("  " + std::to_string(f.bytes) + when), std::string::npos) << exact.out;
+        EXPECT_NE(human.out.find("  " + ls_h(f.bytes) + when), std::string::npos) << human.out;
+        bool found = false;
+        for (const json& entry : document[0]["entries"])
+            if (entry["name"] == name) {
+                found = true;
+                EXPECT_EQ(entry["size"], f.bytes);
+                EXPECT_EQ(entry["modified"], f.iso);
+            }
+        EXPECT_TRUE(found) << json_run.out;
+    }
+
+    // The floppies' used and free space and the drive's size, in that form.
+    const cli_test::Run floppies = quorin("floppies --json E:");
+    ASSERT_EQ(floppies.status, 0) << floppies.err;
+    const json f0 = json::parse(floppies.out)["floppies"][0];
+    const std::string row = "     0  FLOPPY01  1.44M  " + ls_h(f0["used"].get<unsigned long long>()) + "  " +
+                            ls_h(f0["free"].get<unsigned long long>()) + "  *\n";
+    EXPECT_NE(quorin("floppies E:").out.find(row), std::string::npos) << row;
+    const std::string drives = quorin("drives").out;
+    std::istringstream row_e(drives.substr(drives.find("\nE:") + 1));
+    std::string letter, kind, size;
+    row_e >> letter >> kind >> size;
+    EXPECT_EQ(size, ls_h(64ull << 20)) << drives;
 }
 
 TEST_F(Info, WhatCannotBeDoneIsNamedAndTheRestIsDone) {
