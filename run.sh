@@ -74,18 +74,42 @@ explorer) targets=(Quorin_explorer) ;;
 cli) targets=(quorin) ;;
 esac
 
-# What the set-up says goes to standard error: the tool's standard output
-# stays its own (./run.sh cli -- ls --json E:/0 | jq .).
-scripts/install-deps tools >&2
-# A new build folder is made without the tests, which need more than the
-# tools do; one that ./test.sh has configured keeps them.
-configure=(-DCMAKE_BUILD_TYPE=RelWithDebInfo)
-[ -f build/CMakeCache.txt ] || configure+=(-DQUORIN_TESTS=OFF)
-cmake -S . -B build "${configure[@]}" >/dev/null
-cmake --build build -j"$(nproc)" --target "${targets[@]}" >&2
-
 program=$PWD/build/bin/Quorin_$tool
 [ "$tool" != cli ] || program=$PWD/build/bin/quorin
+
+# The state of all a build of the tool reads: every file of the tree outside
+# the build folder (path, size, time last written: a file added, removed,
+# changed or put back with an old time all change it), the build folder's
+# settings and the targets. A build that saw this state and left the
+# program as it now is leaves nothing to build: the set-up and cmake, which
+# take seconds even then, are left out.
+tree_state() {
+    {
+        find . \( -path ./build -o -path ./.git \) -prune -o -printf '%p %s %T@\n'
+        md5sum build/CMakeCache.txt 2>/dev/null || true
+        echo "${targets[*]}"
+    } | LC_ALL=C sort | md5sum
+}
+program_state() { find "$program" -maxdepth 0 -printf '%s %T@\n' 2>/dev/null || true; }
+built=build/.run-$tool.state
+state=$(tree_state)
+if [ ! -x "$program" ] || [ "$(cat "$built" 2>/dev/null || true)" != "$state
+$(program_state)" ]; then
+    rm -f "$built"
+    # What the set-up says goes to standard error: the tool's standard output
+    # stays its own (./run.sh cli -- ls --json E:/0 | jq .).
+    scripts/install-deps tools >&2
+    # A new build folder is made without the tests, which need more than the
+    # tools do; one that ./test.sh has configured keeps them.
+    configure=(-DCMAKE_BUILD_TYPE=RelWithDebInfo)
+    [ -f build/CMakeCache.txt ] || configure+=(-DQUORIN_TESTS=OFF)
+    cmake -S . -B build "${configure[@]}" >/dev/null
+    # The state before the build (the settings as configured): a file
+    # changed while it runs is built the next time.
+    state=$(tree_state)
+    cmake --build build -j"$(nproc)" --target "${targets[@]}" >&2
+    [ ! -x "$program" ] || printf '%s\n%s\n' "$state" "$(program_state)" >"$built"
+fi
 if [ ! -x "$program" ]; then
     echo "run.sh: $program has not been built" >&2
     exit 1

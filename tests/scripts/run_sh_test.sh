@@ -103,6 +103,46 @@ $(said)"
 [ "$(stat -c %s "$tree/build/demo-drives/E.img")" -eq $((256 << 20)) ] || fail "cli: no 256 MiB demo drive"
 # What the set-up says goes to standard error: standard output is the tool's.
 [ "$(cat "$work/out")" = "the tool's own output" ] || fail "cli: the set-up wrote to standard output: $(said)"
+# Once built, a call with nothing to build runs the program at once: no
+# set-up, no cmake. Any change of the tree (a file added, one changed even
+# under its old time, one removed) builds again first, never a stale program;
+# so does a program that something else rebuilt.
+again() {
+    rm -f "$log"
+    status=0
+    (cd "$work" && env -u DISPLAY -u QUORIN_DRIVES PATH="$work/bin:$PATH" "$tree/run.sh" cli -- drives) \
+        >"$work/out" 2>"$work/err" || status=$?
+    calls=$(cat "$log" 2>/dev/null || true)
+}
+built="install-deps tools
+cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUORIN_TESTS=OFF
+cmake --build build -j$(nproc) --target quorin
+quorin [drives] QUORIN_DRIVES=$tree/build/demo-drives"
+ran="quorin [drives] QUORIN_DRIVES=$tree/build/demo-drives"
+mkdir -p "$tree/cli"
+echo "int a;" >"$tree/cli/a.cpp"
+while IFS='|' read -r change expected; do
+    eval "$change"
+    again
+    [ "$status" -eq 0 ] && [ "$calls" = "${!expected}" ] || fail "after '$change': expected ${!expected}; $(said)"
+    if [ "$expected" = ran ]; then
+        [ ! -s "$work/err" ] || fail "after '$change': said on standard error: $(said)"
+    fi
+done <<'CHANGES'
+:|built
+:|ran
+:|ran
+echo "int b;" >"$tree/cli/b.cpp"|built
+:|ran
+t=$(stat -c %y "$tree/cli/a.cpp"); echo "int aa;" >"$tree/cli/a.cpp"; touch -d "$t" "$tree/cli/a.cpp"|built
+rm "$tree/cli/b.cpp"|built
+touch -d "2001-01-01" "$tree/cli/a.cpp"|built
+:|ran
+touch "$tree/build/bin/quorin"|built
+rm "$tree/build/bin/quorin"|built
+:|ran
+CHANGES
+
 run QUORIN_DRIVES=/somewhere :: --real cli -- drives
 [[ $status -eq 0 && $calls == *"quorin [drives] QUORIN_DRIVES=unset" ]] || fail "--real cli: $(said)"
 
