@@ -85,7 +85,7 @@ for ((r = 0; r < runs; r++)); do
     ol=$(min "$(ls_ours)" "$ol")
     ml=$(min "$(ls_mtools)" "$ml")
 done
-[ "$(grep -c '"number"' "$work/floppies.json")" -eq 1024 ] || fail "quorin floppies listed no 1024 floppies"
+[ "$(grep -c '"floppy"' "$work/floppies.json")" -eq 1024 ] || fail "quorin floppies listed no 1024 floppies"
 [ "$(q ls E:/3 | wc -l)" -eq 200 ] || fail "quorin ls lists no 200 files"
 
 row() {

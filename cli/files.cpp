@@ -67,7 +67,7 @@ bool list_one(Cli& cli, Drives& drives, const std::string& argument, std::vector
 
 void ls(Cli& cli, const std::vector<std::string>& arguments, bool long_form, bool human, bool json) {
     Drives drives;
-    Json document = Json::array();
+    Json listings = Json::array();
     bool first = true;
     for (const std::string& argument : arguments) {
         std::vector<Listed> entries;
@@ -75,7 +75,7 @@ void ls(Cli& cli, const std::vector<std::string>& arguments, bool long_form, boo
         if (json) {
             Json list = Json::array();
             for (const Listed& entry : entries) list.push_back(listed_json(entry));
-            document.push_back(Json{{"path", argument}, {"entries", list}});
+            listings.push_back(Json{{"path", argument}, {"entries", list}});
             continue;
         }
         if (arguments.size() > 1) std::fprintf(Cli::Out(), "%s%s:\n", first ? "" : "\n", argument.c_str());
@@ -91,7 +91,7 @@ void ls(Cli& cli, const std::vector<std::string>& arguments, bool long_form, boo
             for (const Listed& entry : entries) std::fprintf(Cli::Out(), "%s\n", entry.name.c_str());
         }
     }
-    if (json) PrintJson(document);
+    if (json) PrintJson(Json{{"listings", listings}});
 }
 
 void cat(Cli& cli, const std::vector<std::string>& arguments) {

@@ -12,12 +12,13 @@ struct FindOptions {
     std::vector<std::string> where;
     bool exact = false;
     bool match_case = false;
+    bool json = false;
 };
 
 // Searches one place: a drive (every floppy) or a folder of a floppy.
-// Prints a full path a line.
+// Prints a full path a line, or with --json adds each to found.
 void find_in(Cli& cli, Drives& drives, const FindOptions& o, const std::string& pattern, const std::string& text,
-             bool named) {
+             bool named, Json& found_json) {
     Location where;
     std::string why;
     if (!ParseLocation(text, where, why)) {
@@ -59,7 +60,13 @@ void find_in(Cli& cli, Drives& drives, const FindOptions& o, const std::string& 
         }
     }
     std::string lines;
-    for (const FILEINFO& entry : found) lines += DrivePath(where.letter, entry.name) + "\n";
+    for (const FILEINFO& entry : found) {
+        if (o.json)
+            found_json.push_back(Json{{"path", DrivePath(where.letter, entry.name)},
+                                      {"type", entry.is_directory ? "folder" : "file"}});
+        else
+            lines += DrivePath(where.letter, entry.name) + "\n";
+    }
     std::fwrite(lines.data(), 1, lines.size(), Cli::Out());
 }
 
@@ -70,14 +77,16 @@ void find(Cli& cli, const FindOptions& o) {
         return;
     }
     Drives drives;
+    Json found = Json::array();
     if (!o.where.empty()) {
-        for (const std::string& text : o.where) find_in(cli, drives, o, pattern, text, true);
-        return;
+        for (const std::string& text : o.where) find_in(cli, drives, o, pattern, text, true, found);
+    } else {
+        // Every prepared flash drive of this host.
+        std::vector<char> letters;
+        DetectUsbDrives(letters);
+        for (char letter : letters) find_in(cli, drives, o, pattern, DriveName(letter), false, found);
     }
-    // Every prepared flash drive of this host.
-    std::vector<char> letters;
-    DetectUsbDrives(letters);
-    for (char letter : letters) find_in(cli, drives, o, pattern, DriveName(letter), false);
+    if (o.json) PrintJson(Json{{"pattern", o.pattern}, {"found", found}});
 }
 
 }  // namespace
@@ -91,6 +100,7 @@ void add_find_command(CLI::App& app, Cli& cli) {
                              "A drive (E:, every floppy) or a folder (E:/3/letters); default: every prepared drive");
     find_command->add_flag("--exact", o->exact, "Match the whole name, not a part of it");
     find_command->add_flag("--case", o->match_case, "Tell capital letters from small ones");
+    find_command->add_flag("--json", o->json, "Print one JSON document");
     cli.AddCommonOptions(*find_command);
     cli.OnRun(find_command, [&cli, o] { find(cli, *o); });
 }

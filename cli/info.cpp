@@ -64,14 +64,14 @@ void drives(Cli& cli, bool json) {
         const DriveFacts f = read_facts(letter);
         Json item;
         item["drive"] = DriveName(letter);
-        item["kind"] = f.floppy_drive ? "floppy drive" : "flash drive";
+        item["kind"] = f.floppy_drive ? "floppy" : "flash";
         item["device"] = f.device;
         item["size"] = f.bytes;
-        item["sector_size"] = f.sector_size;
+        item["sector"] = f.sector_size;
         if (!f.floppy_drive) {
             item["prepared"] = f.prepared;
             item["floppies"] = f.prepared ? Json(f.floppies) : Json();
-            item["floppy_type"] = f.prepared && f.floppies ? Json(FloppyType(f.floppy_bytes)) : Json();
+            item["type"] = f.prepared && f.floppies ? Json(FloppyType(f.floppy_bytes)) : Json();
             item["active"] = f.prepared ? Json(f.active) : Json();
         }
         list.push_back(item);
@@ -146,7 +146,7 @@ void floppies(Cli& cli, const std::string& drive_text, bool json) {
         if (sectors.empty() && fs.SetActivePartition(i)) result = f_getfree("0:", &free_clusters, &volume);
         const bool mounted = result == FR_OK && volume;
         Json item;
-        item["number"] = i;
+        item["floppy"] = i;
         std::string label, used = "-", free = "-";
         if (mounted) {
             label = Shown(volume_label(drive, i, *volume));

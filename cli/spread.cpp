@@ -18,6 +18,7 @@ struct SpreadOptions {
     std::vector<std::string> arguments;  // FILE... DRIVE
     int from = 0;
     bool overwrite = false;
+    bool json = false;
 };
 
 void spread(Cli& cli, const SpreadOptions& o) {
@@ -52,6 +53,7 @@ void spread(Cli& cli, const SpreadOptions& o) {
 
     Progress progress(cli, files.size() > 1 ? files.size() : 0, "files");
     std::string lines;  // where each file went, written once the run is over
+    Json placed = Json::array();
     bool retrying = false;
     SpreadCallbacks callbacks;
     callbacks.trying = [&](size_t, int, bool retry) { retrying = retry; };
@@ -64,6 +66,7 @@ void spread(Cli& cli, const SpreadOptions& o) {
         switch (result.outcome) {
         case SpreadOutcome::succeeded:
             lines += file + " -> " + DrivePath(letter, result.floppy_path) + "\n";
+            placed.push_back(Json{{"file", file}, {"path", DrivePath(letter, result.floppy_path)}});
             break;
         case SpreadOutcome::failed:
             cli.Fail(file, "fits on no floppy from " + name + "/" + std::to_string(o.from) + " to " + name + "/" +
@@ -87,7 +90,10 @@ void spread(Cli& cli, const SpreadOptions& o) {
     fs.SetLastErrorString("");
     spread_files(fs, files, o.from, o.overwrite, callbacks);
     progress.Finish();
-    std::fwrite(lines.data(), 1, lines.size(), Cli::Out());
+    if (o.json)
+        PrintJson(Json{{"drive", name}, {"placed", placed}});
+    else
+        std::fwrite(lines.data(), 1, lines.size(), Cli::Out());
 }
 
 }  // namespace
@@ -102,6 +108,7 @@ void add_spread_command(CLI::App& app, Cli& cli) {
         ->type_name("N")
         ->check(CLI::NonNegativeNumber);
     command->add_flag("--overwrite", o->overwrite, "Replace a file of the same name in the floppy's root folder");
+    command->add_flag("--json", o->json, "Print one JSON document");
     cli.AddCommonOptions(*command);
     cli.OnRun(command, [&cli, o] { spread(cli, *o); });
 }

@@ -29,15 +29,16 @@ TEST_F(Info, DrivesListsEveryDriveWithItsFacts) {
     const json drives = json::parse(run.out)["drives"];
     ASSERT_EQ(drives.size(), 3u) << run.out;
     EXPECT_EQ(drives[0]["drive"], "A:");
-    EXPECT_EQ(drives[0]["kind"], "floppy drive");
+    EXPECT_EQ(drives[0]["kind"], "floppy");
     EXPECT_EQ(drives[0]["size"], 1474560);
     EXPECT_EQ(drives[1]["drive"], "E:");
     EXPECT_EQ(drives[1]["device"], image);
     EXPECT_EQ(drives[1]["prepared"], true);
     EXPECT_EQ(drives[1]["floppies"], 8);
-    EXPECT_EQ(drives[1]["floppy_type"], "1.44M");
+    EXPECT_EQ(drives[1]["kind"], "flash");
+    EXPECT_EQ(drives[1]["type"], "1.44M");
     EXPECT_EQ(drives[1]["active"], 0);
-    EXPECT_EQ(drives[1]["sector_size"], 512);
+    EXPECT_EQ(drives[1]["sector"], 512);
     EXPECT_EQ(drives[2]["drive"], "F:");
     EXPECT_EQ(drives[2]["prepared"], false);
     EXPECT_TRUE(drives[2]["floppies"].is_null());
@@ -67,7 +68,7 @@ TEST_F(Info, FloppiesAgreeWithMtools) {
         const std::optional<uint64_t> free = fixtures::mdir_free_bytes(mdir);
         ASSERT_TRUE(free) << mdir;
         EXPECT_EQ(floppies[n]["free"].get<unsigned long long>(), *free) << mdir;
-        EXPECT_EQ(floppies[n]["number"], n);
+        EXPECT_EQ(floppies[n]["floppy"], n);
         EXPECT_EQ(floppies[n]["type"], "720K");
         EXPECT_EQ(floppies[n]["active"], n == 3);
     }
@@ -91,7 +92,7 @@ TEST_F(Info, LsAndCatReadWhatMtoolsWrote) {
 
     cli_test::Run run = quorin("ls --json E:/1 " + quoted("E:/1/deep/er"));
     ASSERT_EQ(run.status, 0) << run.err;
-    json listed = json::parse(run.out);
+    json listed = json::parse(run.out)["listings"];
     ASSERT_EQ(listed.size(), 2u);
     // Each entry has the time mtools wrote it; the rest is compared whole.
     for (json& folder : listed)
@@ -177,7 +178,7 @@ TEST_F(Info, LsFloppiesAndDrivesShowSizesAndTimesAsLsAndMdirDo) {
         EXPECT_NE(exact.out.find("  " + std::to_string(f.bytes) + when), std::string::npos) << exact.out;
         EXPECT_NE(human.out.find("  " + ls_h(f.bytes) + when), std::string::npos) << human.out;
         bool found = false;
-        for (const json& entry : document[0]["entries"])
+        for (const json& entry : document["listings"][0]["entries"])
             if (entry["name"] == name) {
                 found = true;
                 EXPECT_EQ(entry["size"], f.bytes);
@@ -198,6 +199,47 @@ TEST_F(Info, LsFloppiesAndDrivesShowSizesAndTimesAsLsAndMdirDo) {
     std::string letter, kind, size;
     row_e >> letter >> kind >> size;
     EXPECT_EQ(size, ls_h(64ull << 20)) << drives;
+}
+
+// Every JSON document is one object, its fields named as the table's
+// headings, each path whole as the user types it again.
+TEST_F(Info, EveryJsonDocumentIsAnObjectWithWholePaths) {
+    Prepare(2);
+    ASSERT_EQ(Mt("mmd", 1, "::/DOCS"), 0);
+    ASSERT_EQ(Mt("mcopy", 1, Q(PcFile("README.TXT", "read me")) + " ::/DOCS/"), 0);
+    const std::string spread_file = PcFile("spread.txt", "spread");
+    struct Case {
+        std::string arguments;
+        const char* list;        // the field that holds the rows
+        std::vector<std::string> fields;  // each row's fields
+        std::string field, value;  // a field of the first row and its value
+    };
+    const Case cases[] = {
+        {"drives --json", "drives", {"drive", "kind", "device", "size", "sector", "prepared", "floppies", "type", "active"},
+         "kind", "flash"},
+        {"floppies E: --json", "floppies", {"floppy", "label", "type", "size", "used", "free", "active"}, "label",
+         "FLOPPY01"},
+        {"ls --json E:/1/DOCS", "listings", {"path", "entries"}, "path", "E:/1/DOCS"},
+        {"find --json readme E:", "found", {"path", "type"}, "path", "E:/1/DOCS/README.TXT"},
+        {"find --json docs E:/1", "found", {"path", "type"}, "type", "folder"},
+        {"spread --json " + Q(spread_file) + " E:", "placed", {"file", "path"}, "path", "E:/0/spread.txt"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.arguments);
+        const cli_test::Run run = quorin(c.arguments);
+        ASSERT_EQ(run.status, 0) << run.err;
+        const json document = json::parse(run.out);
+        ASSERT_TRUE(document.is_object()) << run.out;
+        ASSERT_TRUE(document[c.list].is_array()) << run.out;
+        ASSERT_FALSE(document[c.list].empty()) << run.out;
+        const json& first = document[c.list][0];
+        std::vector<std::string> fields;
+        for (const auto& item : first.items()) fields.push_back(item.key());
+        std::vector<std::string> wanted = c.fields;
+        std::sort(wanted.begin(), wanted.end());
+        EXPECT_EQ(fields, wanted) << run.out;  // this json keeps its keys sorted
+        EXPECT_EQ(first[c.field], c.value) << run.out;
+    }
 }
 
 TEST_F(Info, WhatCannotBeDoneIsNamedAndTheRestIsDone) {
