@@ -68,7 +68,12 @@ void check(Cli& cli, const std::string& argument, bool json) {
     const Target target = parse_target(argument);
     const std::string name = DriveName(target.letter);
     OpenDrive drive;
-    if (!drive.Open(cli, target.letter, host::DriveLock::kShared, false)) return;
+    // The check reads the drive as it is: a change of the active floppy that
+    // a job left unfinished is reported here, and left to the next job.
+    RepairExchangesOnOpen(false);
+    const bool opened = drive.Open(cli, target.letter, host::DriveLock::kShared, false);
+    RepairExchangesOnOpen(true);
+    if (!opened) return;
     FatFs& fs = drive.fs();
 
     const fat_check::TableReport table = fat_check::check_table(fs);
@@ -160,7 +165,9 @@ void add_check_command(CLI::App& app, Cli& cli) {
     CLI::App* c = app.add_subcommand("check", "Check a drive's table and its floppies, reading only");
     c->footer(
         "The table: its header, and each entry inside the drive, below the table, overlapping no other,\n"
-        "of one of the sizes 720K, 1.20M and 1.44M. Each floppy: its boot sector, its FAT copies, every\n"
+        "of one of the sizes 720K, 1.20M and 1.44M; a change of the active floppy left unfinished (which\n"
+        "the next job that opens the drive finishes or undoes); slot 0 holding, by its FLOPPYnn label,\n"
+        "another floppy than the active one. Each floppy: its boot sector, its FAT copies, every\n"
         "folder (names, long names, '.' and '..') and every cluster chain (links, loops, cross-links,\n"
         "sizes), and clusters no file reaches. One line a floppy, \"N LABEL ok\" or \"N LABEL: K problems\"\n"
         "with each problem on an indented line below it.\n"

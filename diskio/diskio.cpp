@@ -21,6 +21,7 @@ int DiskIO::Open(const char* device_path) {
     host::Device device;
     if (!device_path || !host::resolve_device(device_path, device)) return ENOENT;
     int fd = host::open_drive(device.path, O_RDWR | O_CLOEXEC);
+    const bool writable = fd >= 0;
     if (fd < 0 && (errno == EACCES || errno == EROFS)) fd = host::open_drive(device.path, O_RDONLY | O_CLOEXEC);
     if (fd < 0) return errno ? errno : EIO;
     struct stat st;
@@ -44,6 +45,7 @@ int DiskIO::Open(const char* device_path) {
     }
     fd_ = fd;
     unsynced_ = false;
+    writable_ = writable;
     kept_.clear();
     position_ = 0;
     geometry_.disk_bytes = bytes;
@@ -70,6 +72,15 @@ int DiskIO::Sync() {
     unsynced_ = false;
     return 0;
 }
+
+int DiskIO::Flush() {
+    if (fd_ < 0) return EBADF;
+    if (fsync(fd_) != 0) return errno;
+    unsynced_ = false;
+    return 0;
+}
+
+bool DiskIO::Writable() const { return fd_ >= 0 && writable_; }
 
 int DiskIO::GetDiskSize(unsigned long long& sectors) {
     sectors = 0;
@@ -149,7 +160,10 @@ int DiskIO::Read(void* buffer, unsigned int count) {
         }
     }
     unsigned int prefix = 0;
-    if (diskio_test::intercept(diskio_test::kRead, position_, count, prefix)) return EIO;
+    if (diskio_test::intercept(diskio_test::kRead, position_, count, prefix)) {
+        diskio_test::failed_transfer_ends();
+        return EIO;
+    }
     char* out = static_cast<char*>(buffer);
     int rc = transfer(position_, count, [&](unsigned int done, off_t at) {
         return pread(fd_, out + done, count - done, at);
@@ -172,6 +186,7 @@ int DiskIO::Write(const void* buffer, unsigned int count) {
         transfer(position_, prefix, [&](unsigned int done, off_t at) {
             return pwrite(fd_, in + done, prefix - done, at);
         });
+        diskio_test::failed_transfer_ends();
         forget(position_, count);
         return EIO;
     }

@@ -42,6 +42,12 @@ public:
     // device was opened or last synced there is nothing to send, and the
     // device is not asked to flush (which costs as much as a small write).
     int Sync();
+    // Asks the device to write out all it holds of the drive, whatever wrote
+    // it (another program, or a job that ended before its Sync). 0 = done.
+    int Flush();
+    // True when the open device takes writes (it opened for reading and
+    // writing, not only for reading).
+    bool Writable() const;
     // Stores the device size in sectors (0 when closed or unusable).
     int GetDiskSize(unsigned long long& sectors);
     // The geometry record; valid while the object lives.
@@ -73,6 +79,7 @@ public:
 private:
     int fd_ = -1;               // open device or image file
     bool unsynced_ = false;     // a write went to the device since Open or the last Sync
+    bool writable_ = false;     // opened for reading and writing
     bool keep_reads_ = false;   // KeepReads is on
     std::unordered_map<uint64_t, std::array<uint8_t, 512>> kept_;  // kept blocks, by offset / 512
 

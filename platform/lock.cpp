@@ -5,8 +5,11 @@
 #include <sys/file.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <mutex>
 #include <thread>
+#include <vector>
 
 #include "drives.h"
 #include "platform.h"
@@ -20,6 +23,19 @@ constexpr auto kRetry = std::chrono::milliseconds(20);
 // A wait of this many seconds or more (a hundred years) is a wait without
 // end.
 constexpr double kLongestTimedWait = 100.0 * 365 * 24 * 3600;
+
+// Every lock this process holds, so that a library's own write inside a job
+// uses the job's lock rather than waiting on it.
+std::mutex g_held_mutex;
+std::vector<DriveLock*> g_held;
+
+// flock, tried again when a signal interrupts it.
+int flock_retrying(int fd, int operation) {
+    int rc;
+    do rc = flock(fd, operation);
+    while (rc != 0 && errno == EINTR);
+    return rc;
+}
 
 }  // namespace
 
@@ -39,7 +55,13 @@ DriveLock::Result DriveLock::Take(char letter, Mode mode, double wait_seconds, c
                           std::chrono::duration_cast<std::chrono::steady_clock::duration>(
                               std::chrono::duration<double>(!forever && wait_seconds > 0 ? wait_seconds : 0));
     for (;;) {
-        if (flock(fd_, operation) == 0) return kTaken;
+        if (flock(fd_, operation) == 0) {
+            letter_ = letter;
+            mode_ = mode;
+            std::lock_guard<std::mutex> hold(g_held_mutex);
+            g_held.push_back(this);
+            return kTaken;
+        }
         if (errno != EWOULDBLOCK && errno != EINTR) break;
         if (!forever && std::chrono::steady_clock::now() >= deadline) {
             Release();
@@ -56,8 +78,41 @@ DriveLock::Result DriveLock::Take(char letter, Mode mode, double wait_seconds, c
 }
 
 void DriveLock::Release() {
-    if (fd_ >= 0) close(fd_);  // closing the only descriptor gives the lock back
+    if (fd_ >= 0) {
+        std::lock_guard<std::mutex> hold(g_held_mutex);
+        g_held.erase(std::remove(g_held.begin(), g_held.end(), this), g_held.end());
+        close(fd_);  // closing the only descriptor gives the lock back
+    }
     fd_ = -1;
+}
+
+DriveLock::Result ExclusiveUse::Take(char letter) {
+    std::vector<DriveLock*> here;
+    {
+        std::lock_guard<std::mutex> hold(g_held_mutex);
+        for (DriveLock* lock : g_held)
+            if (lock->letter_ == letter) here.push_back(lock);
+    }
+    if (here.empty()) return own_.Take(letter, DriveLock::kExclusive, 0);
+    for (DriveLock* lock : here)
+        if (lock->mode_ == DriveLock::kExclusive) return DriveLock::kTaken;
+    // Two shared locks of this process would keep each other from being
+    // made exclusive.
+    if (here.size() > 1) return DriveLock::kBusy;
+    DriveLock* shared = here.front();
+    if (flock(shared->fd_, LOCK_EX | LOCK_NB) == 0) {
+        raised_ = shared;
+        return DriveLock::kTaken;
+    }
+    // A change that fails gives up the shared lock too: it is taken again,
+    // waiting only for a writer that came in between.
+    flock_retrying(shared->fd_, LOCK_SH);
+    return DriveLock::kBusy;
+}
+
+ExclusiveUse::~ExclusiveUse() {
+    // Made shared again; as it was exclusive, no other holder waits in between.
+    if (raised_) flock_retrying(raised_->fd_, LOCK_SH);
 }
 
 }  // namespace host

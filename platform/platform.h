@@ -203,7 +203,22 @@ bool recovery_folder(std::string& out, std::string& why);
 // disk. Its path in path. False, with why set and no file left behind, when
 // it cannot be written in full.
 bool save_new_file(const std::string& folder, const std::string& stem, const void* data, size_t count,
-                   std::string& path, std::string& why);
+                   std::string& path, std::string& why, const std::string& suffix = ".img");
+
+// Writes a file of the recovery folder anew: the content goes to a new file
+// beside it, reaches the PC's disk and then takes the name, so that the name
+// holds either what it held or all of the new content. False, with why set,
+// when it cannot be written in full.
+bool replace_file(const std::string& path, const void* data, size_t count, std::string& why);
+
+// Removes a file and has its removal reach the PC's disk; harmless when the
+// file is gone already.
+void remove_file(const std::string& path);
+
+// The files of the recovery folder whose names begin with prefix and end
+// with suffix, in name order; none when the folder does not exist (it is
+// not created).
+std::vector<std::string> recovery_files(const std::string& prefix, const std::string& suffix);
 
 // A PC file written in place of what a name in a PC folder holds only once
 // all of it is there. The folder is given as an open descriptor, so nothing
@@ -297,7 +312,33 @@ public:
     bool Held() const { return fd_ >= 0; }
 
 private:
-    int fd_ = -1;  // open on the drive's file while the lock is held
+    friend class ExclusiveUse;
+    int fd_ = -1;       // open on the drive's file while the lock is held
+    char letter_ = 0;   // the drive whose lock is held
+    Mode mode_ = kShared;
+};
+
+// The drive's lock held exclusively while the object lives, for a write
+// that a library makes of its own accord inside whatever job opened the
+// drive (finishing a change of the active floppy that an earlier job left
+// unfinished): a lock this process holds exclusively serves as it is; the
+// one lock it holds shared is made exclusive for the while and shared again
+// afterwards; without one, the object takes a lock of its own.
+class ExclusiveUse {
+public:
+    ExclusiveUse() = default;
+    ExclusiveUse(const ExclusiveUse&) = delete;
+    ExclusiveUse& operator=(const ExclusiveUse&) = delete;
+    ~ExclusiveUse();
+
+    // kTaken when the drive may be written; kBusy when another holder keeps
+    // it (this process's own shared lock is then still held); kNoDrive as
+    // for DriveLock. Tried once, without a wait.
+    DriveLock::Result Take(char letter);
+
+private:
+    DriveLock own_;                // the object's own lock, when the process held none
+    DriveLock* raised_ = nullptr;  // the process's shared lock, exclusive while the object lives
 };
 
 }  // namespace host

@@ -1,12 +1,14 @@
 // The recovery folder: copies of floppies that a change of the active floppy
 // is about to overwrite, kept on the PC until the change or its undo is on
 // the drive in full.
+#include <dirent.h>
 #include <errno.h>
 #include <fcntl.h>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
@@ -47,9 +49,22 @@ bool write_all(int fd, const char* data, size_t count) {
     return true;
 }
 
-}  // namespace
+// Has a folder's entries (a file made, renamed or removed in it) reach the
+// PC's disk.
+void sync_folder(const std::string& folder) {
+    int dir = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir < 0) return;
+    fsync(dir);
+    close(dir);
+}
 
-bool recovery_folder(std::string& out, std::string& why) {
+std::string folder_of(const std::string& path) {
+    const size_t slash = path.rfind('/');
+    return slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+}
+
+// The recovery folder's path, whether it exists or not.
+bool recovery_path(std::string& out, std::string& why) {
     std::string data;
     const char* xdg = std::getenv("XDG_DATA_HOME");
     if (xdg && xdg[0] == '/') {
@@ -68,14 +83,61 @@ bool recovery_folder(std::string& out, std::string& why) {
     }
     while (data.size() > 1 && data.back() == '/') data.pop_back();
     out = data + "/quorin/recovery";
-    return make_folders(out, why);
+    return true;
+}
+
+}  // namespace
+
+bool recovery_folder(std::string& out, std::string& why) {
+    return recovery_path(out, why) && make_folders(out, why);
+}
+
+std::vector<std::string> recovery_files(const std::string& prefix, const std::string& suffix) {
+    std::vector<std::string> out;
+    std::string folder, why;
+    if (!recovery_path(folder, why)) return out;
+    DIR* d = opendir(folder.c_str());
+    if (!d) return out;
+    while (dirent* e = readdir(d)) {
+        const std::string name = e->d_name;
+        if (name.size() >= prefix.size() + suffix.size() && name.compare(0, prefix.size(), prefix) == 0 &&
+            name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0)
+            out.push_back(folder + "/" + name);
+    }
+    closedir(d);
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+bool replace_file(const std::string& path, const void* data, size_t count, std::string& why) {
+    const std::string fresh = path + ".new";
+    int fd = open(fresh.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0) {
+        why = fresh + ": " + std::strerror(errno);
+        return false;
+    }
+    bool ok = write_all(fd, static_cast<const char*>(data), count) && fsync(fd) == 0;
+    int error = errno;
+    ok = close(fd) == 0 && ok;
+    if (ok && rename(fresh.c_str(), path.c_str()) == 0) {
+        sync_folder(folder_of(path));
+        return true;
+    }
+    if (ok) error = errno;
+    why = path + ": " + std::strerror(error ? error : EIO);
+    unlink(fresh.c_str());
+    return false;
+}
+
+void remove_file(const std::string& path) {
+    if (unlink(path.c_str()) == 0) sync_folder(folder_of(path));
 }
 
 bool save_new_file(const std::string& folder, const std::string& stem, const void* data, size_t count,
-                   std::string& path, std::string& why) {
+                   std::string& path, std::string& why, const std::string& suffix) {
     int fd = -1;
     for (int n = 1; fd < 0 && n < 1000; ++n) {
-        path = folder + "/" + stem + (n == 1 ? std::string() : "-" + std::to_string(n)) + ".img";
+        path = folder + "/" + stem + (n == 1 ? std::string() : "-" + std::to_string(n)) + suffix;
         fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
         if (fd < 0 && errno != EEXIST) break;
     }
@@ -87,12 +149,7 @@ bool save_new_file(const std::string& folder, const std::string& stem, const voi
     int error = errno;
     ok = close(fd) == 0 && ok;
     if (ok) {
-        // The file's name must reach the disk too.
-        int dir = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        if (dir >= 0) {
-            fsync(dir);
-            close(dir);
-        }
+        sync_folder(folder);  // the file's name must reach the disk too
         return true;
     }
     why = path + ": " + std::strerror(error ? error : EIO);

@@ -2,6 +2,7 @@
 #include "seam.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -21,6 +22,7 @@ Faults g_faults;              // the pattern in force
 bool g_failing = false;       // a pattern is in force
 unsigned g_counted = 0;       // counted transfers since fail()
 bool g_torn = false;          // the first failing write has been torn
+bool g_killing = false;       // the transfer that failed last is to end the process
 bool g_logging = false;
 std::vector<Transfer> g_log;
 std::vector<std::pair<std::pair<dev_t, ino_t>, int>> g_denied;  // file identity, error
@@ -33,9 +35,10 @@ std::string g_sys_block;      // stand-in for /sys/block; empty for the real one
 void fail(const Faults& faults) {
     std::lock_guard<std::mutex> lock(g_mutex);
     g_faults = faults;
-    g_failing = !faults.at.empty() || faults.from != 0;
+    g_failing = !faults.at.empty() || faults.from != 0 || faults.kill != 0;
     g_counted = 0;
     g_torn = false;
+    g_killing = false;
     g_log.clear();
 }
 
@@ -99,6 +102,7 @@ void reset() {
     g_failing = false;
     g_counted = 0;
     g_torn = false;
+    g_killing = false;
     g_logging = false;
     g_log.clear();
     g_denied.clear();
@@ -120,13 +124,23 @@ bool intercept(Op op, uint64_t offset, unsigned int count, unsigned int& prefix)
     if (g_logging) g_log.push_back(Transfer{op, offset, count});
     if (!g_failing || !(g_faults.ops & op)) return false;
     unsigned n = ++g_counted;
-    bool fails = (g_faults.from != 0 && n >= g_faults.from) ||
+    g_killing = g_faults.kill != 0 && n == g_faults.kill;
+    bool fails = g_killing || (g_faults.from != 0 && n >= g_faults.from) ||
                  std::find(g_faults.at.begin(), g_faults.at.end(), n) != g_faults.at.end();
     if (fails && op == kWrite && !g_torn) {
         prefix = std::min(g_faults.torn, count);
         g_torn = true;
     }
     return fails;
+}
+
+void failed_transfer_ends() {
+    bool killing;
+    {
+        std::lock_guard<std::mutex> lock(g_mutex);
+        killing = g_killing;
+    }
+    if (killing) raise(SIGKILL);
 }
 
 int refused_open(const std::string& path, int flags) {

@@ -26,6 +26,8 @@ struct Faults {
     std::vector<unsigned> at;   // numbers of the counted transfers that fail
     unsigned from = 0;          // every counted transfer from this number on fails; 0 = none
     unsigned torn = 0;          // bytes the first failing write still writes (at most its count)
+    unsigned kill = 0;          // the counted transfer of this number ends the process with SIGKILL,
+                                // once the torn bytes of it are written when it is a write; 0 = none
 };
 
 // Sets the pattern; also clears the transfer log.
@@ -79,6 +81,10 @@ void reset();
 // Counts one transfer; true when it is to fail. For the first failing write,
 // prefix is set to the bytes it writes before it fails; 0 for every other.
 bool intercept(Op op, uint64_t offset, unsigned int count, unsigned int& prefix);
+// Called by a transfer that intercept failed, once it has written its torn
+// prefix: ends the process with SIGKILL when the pattern says that this one
+// kills, as a job killed mid-write ends.
+void failed_transfer_ends();
 // The error an open of path with these open(2) flags is to fail with; 0 for
 // none.
 int refused_open(const std::string& path, int flags);

@@ -1,11 +1,14 @@
 // The active floppy: its data lies in slot 0, and floppy 0's data in the
 // active floppy's slot. A change swaps whole floppies between slot 0 and
-// their own slots, each in one transfer. Every write of a change is logged
-// with what its target held before, and before a floppy slot is first
-// overwritten its data is saved as a floppy image file in the recovery folder
-// on the PC. When a transfer fails the change is undone; the files are
-// removed once the change or its undo is on the drive in full, and kept,
-// each named on the console, when neither is: no sequence of failures loses
+// their own slots, each in one transfer. Before a slot is first overwritten,
+// the floppy it holds is saved as a floppy image file in the recovery folder
+// on the PC, and the change's record there (exchange_record.h) names the
+// copy, so that a job that dies mid-way leaves behind what the next opening
+// of the drive needs to finish or undo it. Every write of a change is logged
+// with what its target held before; when a transfer fails the change is
+// undone. The record and the copies are removed once the change or its undo
+// is on the drive in full and the drive has been flushed, and kept, each
+// copy named on the console, when neither is: no sequence of failures loses
 // a floppy.
 #include <algorithm>
 #include <climits>
@@ -14,34 +17,37 @@
 #include <memory>
 #include <new>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "exchange_record.h"
 #include "zonemap.h"
 #include "zonemap_internal.h"
 
+using namespace zonemap_internal;
+
 namespace {
 
-using zonemap_internal::names_floppy;
-using zonemap_internal::say;
-
-// The writes of one change, each with what its target held before.
+// The writes of one change, each with what its target held before, and the
+// change's record.
 class UndoLog {
 public:
-    explicit UndoLog(MyPartitionTable& pt) : pt_(pt) {}
+    UndoLog(MyPartitionTable& pt, ExchangeRecord record) : pt_(pt), record_(std::move(record)) {}
 
     // Writes count bytes of data at offset, whose present contents the caller
-    // holds in prior until the log is done with. When the target is a floppy
-    // slot written for the first time, prior holds floppy's data, which is
-    // saved in a recovery file first; floppy is -1 for the table, which is
-    // kept in memory only. True when the data was written; false, with
-    // nothing written, when the recovery file could not be saved.
-    bool write(unsigned long long offset, const void* data, const void* prior, unsigned count, int floppy) {
+    // holds in prior until the log is done with. When the target is a slot
+    // of the record written for the first time, prior holds the floppy it
+    // held before the change, which is saved in a recovery file, and the
+    // record saved naming it, first; the table is kept in memory only. True
+    // when the data was written; false, with nothing written, when the copy
+    // or the record could not be saved.
+    bool write(unsigned long long offset, const void* data, const void* prior, unsigned count) {
         // Only a target's first write matters: what it held before the change.
         bool seen = std::any_of(saved_.begin(), saved_.end(), [&](const Saved& s) { return s.offset == offset; });
         if (!seen) {
-            Saved s{offset, prior, count, floppy, std::string()};
-            if (floppy >= 0 && !save(s)) return false;
-            saved_.push_back(s);
+            for (ExchangeRecord::Slot& slot : record_.slots)
+                if (slot.offset == offset && !save(slot, prior, count)) return false;
+            saved_.push_back(Saved{offset, prior, count});
         }
         return pt_.DiskWrite(offset, data, count);
     }
@@ -56,21 +62,29 @@ public:
         return all;
     }
 
-    // The change or its undo is on the drive in full: the copies go.
-    void discard() {
-        for (const Saved& s : saved_)
-            if (!s.file.empty()) std::remove(s.file.c_str());
+    // The change or its undo is written in full: once the drive has it, the
+    // record and the copies go. When the drive cannot be flushed they stay
+    // for the next opening, as after a failed undo.
+    void settle() {
+        if (pt_.get_diskio()->Sync() == 0)
+            drop_record(record_);
+        else
+            keep();
     }
 
-    // Neither the change nor its undo could be written in full: the copies
-    // stay, and the console names each.
+    // Neither the change nor its undo is surely on the drive: the copies and
+    // the record stay for the next opening, and the console names each copy.
     void keep() {
-        for (const Saved& s : saved_) {
-            if (s.file.empty()) continue;
+        for (const ExchangeRecord::Slot& s : record_.slots) {
+            if (s.copy.empty()) continue;
             std::string line = "The change of the active floppy could neither be finished nor undone: floppy " +
-                               std::to_string(s.floppy) + " is kept in " + s.file;
+                               std::to_string(s.floppy) + " is kept in " + record_.folder + "/" + s.copy;
             say(line.c_str());
         }
+        if (record_.path.empty()) return;
+        std::string line = "The next opening of " + std::string(1, record_.letter ? record_.letter : 'X') +
+                           ": finishes or undoes the change from these copies; its record is " + record_.path;
+        say(line.c_str());
     }
 
 private:
@@ -78,13 +92,12 @@ private:
         unsigned long long offset;  // byte offset of the target on the drive
         const void* prior;          // what it held before the change
         unsigned count;             // bytes written there
-        int floppy;                 // the floppy prior holds; -1 for the table
-        std::string file;           // its recovery file; "" when none
     };
 
-    // Saves s.prior as a floppy image file of the recovery folder.
-    bool save(Saved& s) {
-        std::string folder, why;
+    // Saves prior, the floppy that slot held before the change, as a floppy
+    // image file of the recovery folder, and then the record naming it.
+    bool save(ExchangeRecord::Slot& slot, const void* prior, unsigned count) {
+        std::string folder, why, file;
         if (host::recovery_folder(folder, why)) {
             char when[32];
             std::time_t now = std::time(nullptr);
@@ -92,25 +105,25 @@ private:
             localtime_r(&now, &local);
             std::strftime(when, sizeof when, "%Y%m%d-%H%M%S", &local);
             char letter = pt_.GetDriveLetter() ? pt_.GetDriveLetter() : 'X';
-            std::string stem = std::string(1, letter) + "-floppy" + std::to_string(s.floppy) + "-" + when;
-            if (host::save_new_file(folder, stem, s.prior, s.count, s.file, why)) return true;
+            std::string stem = std::string(1, letter) + "-floppy" + std::to_string(slot.floppy) + "-" + when;
+            if (host::save_new_file(folder, stem, prior, count, file, why)) {
+                slot.copy = file.substr(file.rfind('/') + 1);
+                slot.crc = crc_of(prior, count);
+                if (save_record(record_, why)) return true;
+                host::remove_file(file);
+                slot.copy.clear();
+            }
         }
-        s.file.clear();
-        std::string line = "Could not save a copy of floppy " + std::to_string(s.floppy) +
+        std::string line = "Could not save a copy of floppy " + std::to_string(slot.floppy) +
                            " before changing the active floppy: " + why;
         say(line.c_str());
         return false;
     }
 
     MyPartitionTable& pt_;       // the drive written
+    ExchangeRecord record_;      // what the change does, for the next opening
     std::vector<Saved> saved_;   // first write of each target, in order
 };
-
-// The floppy whose data lies in slot while floppy active is active.
-int floppy_in_slot(int slot, uint32_t active) {
-    if (slot == 0) return static_cast<int>(active);
-    return static_cast<uint32_t>(slot) == active ? 0 : slot;
-}
 
 // What one exchange read from slot 0 and from the other slot; the undo log
 // refers to it, so it lives as long as the change.
@@ -120,26 +133,20 @@ struct Exchange {
 };
 
 // Exchanges n bytes at offset 0 with n bytes at other: both reads, then the
-// other slot's data into slot 0 and slot 0's into the other slot. in_slot0
-// and in_other are the floppies the two slots hold before. False at the first
-// failed allocation, transfer or copy.
-bool exchange(MyPartitionTable& pt, unsigned long long other, unsigned n, Exchange& x, UndoLog& log, int in_slot0,
-              int in_other) {
+// other slot's data into slot 0 and slot 0's into the other slot. False at
+// the first failed allocation, transfer or copy.
+bool exchange(MyPartitionTable& pt, unsigned long long other, unsigned n, Exchange& x, UndoLog& log) {
     x.slot0.reset(new (std::nothrow) uint8_t[n]);
     x.other.reset(new (std::nothrow) uint8_t[n]);
     if (!x.slot0 || !x.other) return false;
     return pt.DiskRead(0, x.slot0.get(), n) && pt.DiskRead(other, x.other.get(), n) &&
-           log.write(0, x.other.get(), x.slot0.get(), n, in_slot0) &&
-           log.write(other, x.slot0.get(), x.other.get(), n, in_other);
+           log.write(0, x.other.get(), x.slot0.get(), n) && log.write(other, x.slot0.get(), x.other.get(), n);
 }
 
-// Where an exchange of slot 0 with floppy index's slot reads and writes: the
-// floppy's byte size and the slot's byte offset. False when index is outside
-// the table, or when the table is not sound for it: the floppy differs in
-// size from floppy 0, does not fit one transfer, overlaps slot 0 or does not
-// lie wholly before the table.
-bool exchange_span(MyPartitionTable& pt, const PartitionTableBlock& table, int index, unsigned& n,
-                   unsigned long long& offset) {
+}  // namespace
+
+bool zonemap_internal::exchange_span(MyPartitionTable& pt, const PartitionTableBlock& table, int index,
+                                     unsigned& n, unsigned long long& offset) {
     if (!names_floppy(table, index)) return false;
     unsigned long long s = pt.GetDiskGeometry()->bytes_per_sector;
     unsigned long long sectors = table.entries[0].sector_count;  // every floppy has floppy 0's size
@@ -153,8 +160,6 @@ bool exchange_span(MyPartitionTable& pt, const PartitionTableBlock& table, int i
     return true;
 }
 
-}  // namespace
-
 bool MyPartitionTable::switch_active_partition(int index) {
     // True when slot 0 and the slot of entry index have exchanged their data
     // (two reads, two writes). False, with nothing written, when the table is
@@ -165,12 +170,14 @@ bool MyPartitionTable::switch_active_partition(int index) {
     unsigned n = 0;
     unsigned long long other = 0;
     if (!exchange_span(*this, table, index, n, other)) return false;
-    UndoLog log(*this);
+    // What an earlier change left unfinished is put right first: its record
+    // describes the drive as that change found it.
+    if (!settle_unfinished_exchanges(*this, drive_letter)) return false;
+    UndoLog log(*this, new_record(*this, static_cast<int>(table.active_entry), -1, n, {0, index}));
     Exchange x;
-    bool done = exchange(*this, other, n, x, log, floppy_in_slot(0, table.active_entry),
-                         floppy_in_slot(index, table.active_entry));
+    bool done = exchange(*this, other, n, x, log);
     if (done || log.undo())
-        log.discard();
+        log.settle();
     else
         log.keep();
     return done;
@@ -193,25 +200,31 @@ bool MyPartitionTable::SetActiveEntry(int index) {
     unsigned long long old_slot = 0, new_slot = 0;
     if (!exchange_span(*this, table, old, n, old_slot) || !exchange_span(*this, table, index, n, new_slot))
         return false;
+    // What an earlier change left unfinished is put right first: its record
+    // describes the drive as that change found it. Settling never changes
+    // the table, which names the floppy the settled change left active.
+    if (!settle_unfinished_exchanges(*this, drive_letter)) return false;
 
     const PartitionTableBlock stored = table;
     const unsigned long long table_at = pt_sector() * GetDiskGeometry()->bytes_per_sector;
-    UndoLog log(*this);
+    UndoLog log(*this, new_record(*this, old, index, n, {0, old, index}));
     Exchange back, forth;
     // The active floppy goes back to its own slot and floppy 0 to slot 0,
-    // then floppy index comes into slot 0 and floppy 0 goes to its slot.
-    bool done = exchange(*this, old_slot, n, back, log, old, 0) && exchange(*this, new_slot, n, forth, log, 0, index);
+    // then floppy index comes into slot 0 and floppy 0 goes to its slot. The
+    // table is the last write: once it names floppy index, a later opening
+    // finishes the change rather than undoing it.
+    bool done = exchange(*this, old_slot, n, back, log) && exchange(*this, new_slot, n, forth, log);
     if (done) {
         table.active_entry = static_cast<uint32_t>(index);
-        done = log.write(table_at, &table, &stored, sizeof table, -1);
+        done = log.write(table_at, &table, &stored, sizeof table);
     }
     if (done) {
-        log.discard();
+        log.settle();
         return true;
     }
     table = stored;
     if (log.undo())
-        log.discard();
+        log.settle();
     else
         log.keep();
     // A torn table write or a failed undo may have left the drive's table
@@ -219,4 +232,75 @@ bool MyPartitionTable::SetActiveEntry(int index) {
     PartitionTableBlock now;
     if (DiskRead(table_at, &now, sizeof now)) table = now;
     return false;
+}
+
+namespace {
+
+constexpr unsigned kLabelSector = 512;  // floppies are laid out in 512-byte sectors
+constexpr size_t kEntry = 32;           // a folder entry
+constexpr uint8_t kVolumeId = 0x08;     // the attribute of the volume label's entry
+constexpr uint8_t kLongName = 0x0F;     // the attributes of a long-name entry
+
+// The label of the floppy in slot index, from the label entry of its root
+// folder, as the formatter writes it; "" when it has none that can be read.
+std::string slot_label(MyPartitionTable& pt, int index) {
+    if (!pt.SlotInsideDrive(index)) return "";
+    const unsigned long long base =
+        static_cast<unsigned long long>(pt.GetEntry(index)->start_sector) * pt.GetDiskGeometry()->bytes_per_sector;
+    uint8_t boot[kLabelSector];
+    if (!pt.DiskRead(base, boot, sizeof boot) || load16(boot + BPB_BytsPerSec) != kLabelSector) return "";
+    const unsigned long long root =
+        base + (load16(boot + BPB_RsvdSecCnt) + boot[BPB_NumFATs] * 1ull * load16(boot + BPB_FATSz16)) * kLabelSector;
+    const unsigned entries = std::min<unsigned>(load16(boot + BPB_RootEntCnt), 512);
+    const unsigned long long floppy = static_cast<unsigned long long>(pt.GetEntry(index)->sector_count) *
+                                      pt.GetDiskGeometry()->bytes_per_sector;
+    if (root - base + entries * kEntry > floppy) return "";
+    std::vector<uint8_t> folder(entries * kEntry);
+    if (folder.empty() || !pt.DiskRead(root, folder.data(), static_cast<unsigned>(folder.size()))) return "";
+    for (size_t at = 0; at < folder.size(); at += kEntry) {
+        const uint8_t* e = folder.data() + at;
+        if (e[0] == 0) break;
+        if (e[0] == 0xE5 || e[11] == kLongName || !(e[11] & kVolumeId)) continue;
+        std::string label(reinterpret_cast<const char*>(e), 11);
+        while (!label.empty() && label.back() == ' ') label.pop_back();
+        return label;
+    }
+    return "";
+}
+
+// The floppy that a label the formatter gives names (FLOPPY01 is floppy 0);
+// -1 for any other label.
+int floppy_of_label(const std::string& label) {
+    const std::string stem = "FLOPPY";
+    if (label.compare(0, stem.size(), stem) != 0 || label.size() < stem.size() + 2) return -1;
+    int number = 0;
+    for (size_t i = stem.size(); i < label.size(); ++i) {
+        if (label[i] < '0' || label[i] > '9' || number > 100000) return -1;
+        number = number * 10 + (label[i] - '0');
+    }
+    if (number < 1) return -1;
+    const std::string formatted = stem + (number < 10 ? "0" : "") + std::to_string(number);
+    return label == formatted ? number - 1 : -1;
+}
+
+}  // namespace
+
+std::vector<std::string> ActiveSlotsByLabel(MyPartitionTable& drive) {
+    std::vector<std::string> out;
+    const PartitionTableBlock& t = *drive.GetPartitionTable();
+    if (!drive.IsOpen() || !drive.IsValidPartitionTable() || !names_floppy(t, static_cast<int>(t.active_entry)))
+        return out;
+    const int active = static_cast<int>(t.active_entry);
+    std::vector<int> slots{0};
+    if (active != 0) slots.push_back(active);
+    for (int slot : slots) {
+        const std::string label = slot_label(drive, slot);
+        const int holds = floppy_of_label(label);
+        const int should = floppy_in_slot(slot, t.active_entry);
+        if (holds < 0 || holds >= static_cast<int>(t.entry_count) || holds == should) continue;
+        out.push_back("slot " + std::to_string(slot) + " holds the floppy labelled " + label + " (floppy " +
+                      std::to_string(holds) + "), where floppy " + std::to_string(should) +
+                      " should lie while the table names floppy " + std::to_string(active) + " active");
+    }
+    return out;
 }

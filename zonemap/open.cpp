@@ -1,6 +1,7 @@
 // Opening a flash drive through its drive letter, and finding USB drives.
 #include <string>
 
+#include "exchange_record.h"
 #include "zonemap.h"
 #include "zonemap_internal.h"
 
@@ -65,6 +66,7 @@ void DetectUsbDrives(std::vector<char>& out) {
 }
 
 bool MyPartitionTable::OpenDisk(std::string drive) {
+    zonemap_internal::clear_repair_note();
     char letter = drive.empty() ? 0 : drive[0];
     std::string path = letter ? physical_drive_path(letter) : std::string();
 
@@ -88,6 +90,10 @@ bool MyPartitionTable::OpenDisk(std::string drive) {
     if (!ReadTable()) {
         CloseDisk();
         say("Error reading the partition table");
+        return false;
+    }
+    if (!zonemap_internal::settle_unfinished_exchanges(*this, letter)) {
+        CloseDisk();
         return false;
     }
     drive_letter = letter;

@@ -98,7 +98,14 @@ TableReport check_table(const PartitionTableBlock& t, uint64_t disk_sectors, uns
 }
 
 TableReport check_table(MyPartitionTable& drive) {
-    return check_table(*drive.GetPartitionTable(), drive.GetDiskSize(), drive.GetDiskGeometry()->bytes_per_sector);
+    TableReport report =
+        check_table(*drive.GetPartitionTable(), drive.GetDiskSize(), drive.GetDiskGeometry()->bytes_per_sector);
+    // Beyond the table's own fields: a change of the active floppy left
+    // unfinished, and slot 0 or the active floppy's slot holding another
+    // floppy than the table says (as far as the formatter's labels tell).
+    for (const std::string& line : UnfinishedExchanges(drive)) report.problems.push_back({"table", "unfinished-change", line});
+    for (const std::string& line : ActiveSlotsByLabel(drive)) report.problems.push_back({"table", "active-slot", line});
+    return report;
 }
 
 }  // namespace fat_check

@@ -35,7 +35,10 @@ struct TableReport {
 // number and size (one of 720K, 1.20M and 1.44M).
 TableReport check_table(const PartitionTableBlock& table, uint64_t disk_sectors, unsigned sector_size);
 
-// The same for the table of the open drive, as read when it was opened.
+// The same for the table of the open drive, as read when it was opened,
+// and what the drive holds for it: a change of the active floppy left
+// unfinished (UnfinishedExchanges), and slot 0 or the active floppy's slot
+// labelled as another floppy (ActiveSlotsByLabel).
 TableReport check_table(MyPartitionTable& drive);
 
 // True when the entry's sectors lie on a drive of disk_sectors sectors, so

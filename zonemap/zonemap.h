@@ -60,8 +60,10 @@ public:
     MyPartitionTable& operator=(const MyPartitionTable&) = delete;
 
     // Opens the physical drive behind the drive letter (first character of
-    // drive), dismounting its volume, and reads the table. Called on a closed
-    // object only.
+    // drive), dismounting its volume, and reads the table. A change of the
+    // active floppy that an earlier job left unfinished on the drive is
+    // finished or undone first (see ExchangeRepairNote); when it cannot be,
+    // the drive does not open. Called on a closed object only.
     bool OpenDisk(std::string drive);
     // Gives back the volume and the drive; table and letter are kept.
     void CloseDisk();
@@ -113,9 +115,11 @@ public:
     // Exchanges the data of slot 0 and the slot of entry index.
     bool switch_active_partition(int index);
     // Makes floppy index active and stores the table. Both keep a copy of
-    // each floppy they overwrite in the PC's recovery folder until the change
-    // or its undo is on the drive in full; copies that cannot go are named
-    // on the console. Nothing is changed on a table that is not valid.
+    // each floppy they overwrite in the PC's recovery folder, with a record
+    // of the change, until the change or its undo is on the drive in full
+    // and flushed; copies that cannot go are named on the console, and the
+    // next OpenDisk of the drive finishes or undoes the change from them.
+    // Nothing is changed on a table that is not valid.
     bool SetActiveEntry(int index);
 
 protected:
@@ -124,6 +128,31 @@ protected:
     HANDLE volume_handle;       // the dismounted volume, held while open
     char drive_letter;          // letter of the last successful OpenDisk; 0 at first
 };
+
+// What the last OpenDisk of this thread said about a change of the active
+// floppy that an earlier job left unfinished on the drive: that it finished
+// or undid it from the copies in the recovery folder, or why it could not
+// and so did not open the drive. One line, also written to the console; ""
+// when it found none. The windows show it in a box.
+std::string ExchangeRepairNote();
+
+// Whether OpenDisk finishes or undoes an unfinished change of the active
+// floppy that it finds (it does unless told otherwise). A job that reads a
+// drive as it is and writes nothing (the whole-drive check) turns it off and
+// reports the change through UnfinishedExchanges.
+void RepairExchangesOnOpen(bool on);
+
+// The unfinished changes of the active floppy recorded for the open drive,
+// one line each: which change, where its record lies, what each slot it
+// writes holds and whether the next opening finishes or undoes it. None when
+// there is none.
+std::vector<std::string> UnfinishedExchanges(MyPartitionTable& drive);
+
+// Where the table names floppy k active, slot 0 is to hold floppy k and
+// slot k floppy 0. One line for each of the two that holds another floppy by
+// the label the formatter gives (FLOPPY01 is floppy 0); none where the
+// labels agree or are of another kind.
+std::vector<std::string> ActiveSlotsByLabel(MyPartitionTable& drive);
 
 // Seeds the C runtime's generator, from which formatting draws each
 // floppy's volume serial number. Every program that formats calls it once

@@ -1,5 +1,9 @@
 // Making a floppy active: the swaps, their transfers, and failures that must
 // leave every floppy where the stored table names it.
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <climits>
 #include <cstdlib>
@@ -265,13 +269,59 @@ struct SmallDrive {
         return t;
     }
 
-    // The recovery files left, by path.
-    std::vector<std::string> recovery_files() {
+    // The files of the recovery folder that end in suffix, by path: the
+    // copies of floppies (".img") or the records of changes (".exchange").
+    std::vector<std::string> recovery_files(const std::string& suffix = ".img") {
         std::vector<std::string> out;
         std::error_code ec;
-        for (const auto& e : fs::directory_iterator(folder.recovery(), ec)) out.push_back(e.path().string());
+        for (const auto& e : fs::directory_iterator(folder.recovery(), ec)) {
+            const std::string path = e.path().string();
+            if (path.size() >= suffix.size() && path.compare(path.size() - suffix.size(), suffix.size(), suffix) == 0)
+                out.push_back(path);
+        }
         std::sort(out.begin(), out.end());
         return out;
+    }
+    std::vector<std::string> records() { return recovery_files(".exchange"); }
+    // Everything in the recovery folder.
+    std::vector<std::string> anything_kept() { return recovery_files(""); }
+
+    // Every slot holds the floppy that the stored table's active floppy
+    // places there, so each floppy lies in exactly one slot.
+    void expect_whole() {
+        const uint32_t active = stored().active_entry;
+        for (int s = 0; s < kFloppies; ++s) {
+            const int floppy = s == 0 ? int(active) : uint32_t(s) == active ? 0 : s;
+            EXPECT_TRUE(data(floppy) == fixtures::read_bytes(image, s * slot, kSmall))
+                << "slot " << s << " should hold floppy " << floppy << " (stored active " << active << ")";
+        }
+    }
+
+    // A new opening of the drive, which finishes or undoes what a change left
+    // unfinished: afterwards the drive is whole, in the layout of from or to,
+    // nothing is left in the recovery folder, and the opening said what it
+    // did exactly when there was something to do.
+    void expect_repaired_by_opening(int from, int to, bool something_to_do) {
+        InspectTable next;
+        std::string console = console_of([&] { EXPECT_TRUE(next.OpenDisk("E")); });
+        const std::string note = ExchangeRepairNote();
+        if (something_to_do) {
+            EXPECT_EQ(0u, note.find("E: a change of the active floppy from floppy " + std::to_string(from) +
+                                    " to floppy " + std::to_string(to) + " was left unfinished"))
+                << note;
+            EXPECT_EQ(note + "\n", console) << "the line is the console's";
+        } else {
+            EXPECT_EQ("", note);
+        }
+        const uint32_t active = stored().active_entry;
+        EXPECT_TRUE(active == uint32_t(from) || active == uint32_t(to)) << active;
+        EXPECT_EQ(active, next.GetPartitionTable()->active_entry);
+        if (!note.empty()) {
+            EXPECT_NE(std::string::npos, note.find("(floppy " + std::to_string(active) + " is active)")) << note;
+        }
+        expect_whole();
+        EXPECT_EQ(std::vector<std::string>{}, anything_kept());
+        next.CloseDisk();
     }
 
     // After a change from `from` to `to` that returned result and printed
@@ -312,6 +362,7 @@ struct SmallDrive {
         if (kept.empty() && !result) {
             EXPECT_EQ(from, active) << "undone in full";
         }
+        EXPECT_EQ(kept.empty(), records().empty()) << "a record is kept exactly while copies are";
     }
 };
 
@@ -348,6 +399,8 @@ TEST(SetActiveEntry, NoSequenceOfWriteFailuresLosesAFloppy) {
             std::string console = console_of([&] { result = d.pt.SetActiveEntry(change.second); });
             seam::reset();
             d.expect_nothing_lost(change.first, change.second, result, console);
+            // What the failures left kept, the next opening puts right.
+            d.expect_repaired_by_opening(change.first, change.second, !d.records().empty());
             if (HasFailure()) return;
         }
     }
@@ -365,17 +418,25 @@ TEST(SetActiveEntry, CopiesAreSavedBeforeAnythingIsOverwrittenAndGoAfterwards) {
     ASSERT_EQ(1u, files.size()) << "only slot 0 was to be written: it held floppy 3";
     EXPECT_NE(std::string::npos, files[0].find("/E-floppy3-")) << files[0];
     EXPECT_TRUE(SmallDrive::data(3) == fixtures::read_bytes(files[0], 0, kSmall + 1));
+    auto records = d.records();
+    ASSERT_EQ(1u, records.size()) << "the change's record, saved with the copy before the first write";
+    EXPECT_NE(std::string::npos, records[0].find("/E-change-")) << records[0];
     EXPECT_EQ("The change of the active floppy could neither be finished nor undone: floppy 3 is kept in " +
-                  files[0] + "\n",
+                  files[0] + "\nThe next opening of E: finishes or undoes the change from these copies; its record is " +
+                  records[0] + "\n",
               console);
     d.expect_nothing_lost(3, 5, false, console);
 
-    // A change that goes through, and one that is undone in full, leave
-    // nothing behind and say nothing; an earlier kept copy is not touched.
-    EXPECT_EQ("", console_of([&] { EXPECT_TRUE(d.pt.SetActiveEntry(5)); }));
+    // A further change first settles the one left unfinished (none of whose
+    // writes reached the drive, so nothing is written back) and then goes
+    // through; one that is undone in full leaves nothing behind and says
+    // nothing.
+    EXPECT_EQ("E: a change of the active floppy from floppy 3 to floppy 5 was left unfinished before it changed "
+              "anything; nothing was left to do (floppy 3 is active)\n",
+              console_of([&] { EXPECT_TRUE(d.pt.SetActiveEntry(5)); }));
     seam::fail_nth(3, W);
     EXPECT_EQ("", console_of([&] { EXPECT_FALSE(d.pt.SetActiveEntry(2)); }));
-    EXPECT_EQ(files, d.recovery_files());
+    EXPECT_EQ(std::vector<std::string>{}, d.anything_kept());
     d.expect_nothing_lost(5, 2, false, console);
 }
 
@@ -392,4 +453,77 @@ TEST(SetActiveEntry, NoChangeWithoutARecoveryFolder) {
     EXPECT_EQ(0u, d.stored().active_entry);
     d.expect_nothing_lost(0, 2, false, console);
     setenv("XDG_DATA_HOME", d.folder.data_home().c_str(), 1);
+}
+
+namespace {
+
+// Runs a change from the drive's active floppy to `to` in a process of its
+// own, which the seam kills at the counted write that faults name. True
+// when the process was killed; false when it ran to its end.
+bool change_in_killed_job(int to, const seam::Faults& faults) {
+    std::fflush(stdout);
+    const pid_t pid = fork();
+    if (pid == 0) {
+        freopen("/dev/null", "w", stdout);
+        InspectTable pt;
+        if (!pt.OpenDisk("E")) _exit(3);
+        seam::fail(faults);
+        pt.SetActiveEntry(to);
+        _exit(0);
+    }
+    int status = 0;
+    EXPECT_EQ(pid, waitpid(pid, &status, 0));
+    if (WIFSIGNALED(status)) {
+        EXPECT_EQ(SIGKILL, WTERMSIG(status));
+        return true;
+    }
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    return false;
+}
+
+}  // namespace
+
+TEST(SetActiveEntry, AJobKilledAtAnyWriteIsFinishedOrUndoneByTheNextOpening) {
+    // A change is five writes (slot 0, the old active floppy's slot, slot 0,
+    // the new one's slot, the table); its undo after a failed write up to
+    // four more. The job dies at each of them: a write that does not happen,
+    // one torn after its first sector, and one during the undo that follows
+    // a failed write.
+    struct Kill {
+        std::string what;
+        seam::Faults faults;
+    };
+    std::vector<Kill> kills;
+    for (unsigned n = 1; n <= 6; ++n) {
+        kills.push_back({"killed at write " + std::to_string(n), {W, {}, 0, 0, n}});
+        kills.push_back({"killed in write " + std::to_string(n) + " after its first sector", {W, {}, 0, 512, n}});
+        for (unsigned later = n + 1; later <= n + 4; ++later)
+            kills.push_back({"write " + std::to_string(n) + " fails, killed at write " + std::to_string(later),
+                             {W, {n}, 0, 0, later}});
+    }
+    const std::pair<int, int> changes[] = {{0, 3}, {3, 5}, {3, 0}};
+    for (const auto& change : changes) {
+        for (const Kill& k : kills) {
+            SCOPED_TRACE(std::to_string(change.first) + " to " + std::to_string(change.second) + ", " + k.what);
+            SmallDrive d(change.first);
+            const bool killed = change_in_killed_job(change.second, k.faults);
+            // Until a job opens the drive to use it, the record tells what
+            // was left.
+            RepairExchangesOnOpen(false);
+            InspectTable look;
+            ASSERT_TRUE(look.OpenDisk("E"));
+            const std::vector<std::string> left = UnfinishedExchanges(look);
+            look.CloseDisk();
+            RepairExchangesOnOpen(true);
+            EXPECT_EQ(killed ? 1u : 0u, left.size());
+            if (!left.empty()) {
+                EXPECT_EQ(0u, left[0].find("a change of the active floppy from floppy " +
+                                           std::to_string(change.first) + " to floppy " +
+                                           std::to_string(change.second) + " was left unfinished"))
+                    << left[0];
+            }
+            d.expect_repaired_by_opening(change.first, change.second, killed);
+            if (HasFailure()) return;
+        }
+    }
 }
