@@ -1,5 +1,10 @@
 // format and activate on drive images, read back with mtools, fsck.fat and
 // dd; the question format asks, and the refusal without a terminal.
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <filesystem>
 #include <set>
 
 #include "floppy_checks.h"
@@ -16,6 +21,23 @@ protected:
     void NewDrive(unsigned long long bytes, unsigned floppy) {
         image = folder.add("E.img", bytes);
         floppy_bytes = floppy;
+    }
+    // md5sum of slot n, cut out with dd.
+    std::string SlotSum(int n) {
+        std::string out;
+        EXPECT_EQ(fixtures::run(DdCommand(n) + " | md5sum", &out), 0);
+        return out.substr(0, 32);
+    }
+    // The active floppy as the table on E: names it.
+    int StoredActive() {
+        return int(fixtures::le32(fixtures::read_bytes(image, std::filesystem::file_size(image) - 25 * 512 + 16, 4), 0));
+    }
+    // What is left in the recovery folder.
+    std::vector<std::string> Kept() {
+        std::vector<std::string> out;
+        std::error_code ec;
+        for (const auto& e : std::filesystem::directory_iterator(folder.recovery(), ec)) out.push_back(e.path());
+        return out;
     }
 };
 
@@ -137,6 +159,92 @@ TEST_F(DriveJobs, ActivateSwapsTheFloppyIntoSlotZero) {
     EXPECT_EQ(quorin("activate E: -1").status, 2);
     EXPECT_EQ(quorin("activate E:").status, 2);
     EXPECT_EQ(DriveBytes(), before);
+}
+
+TEST_F(DriveJobs, AnActivateKilledAtAnyWriteIsPutRightByTheNextJob) {
+    if (fixtures::run("strace -f -o /dev/null true") != 0) GTEST_SKIP() << "strace cannot trace a program here";
+    Prepare(10);
+    ASSERT_EQ(Mt("mcopy", 0, Q(PcFile("zero.txt", "floppy zero")) + " ::/"), 0);
+    ASSERT_EQ(Mt("mcopy", 9, Q(PcFile("nine.txt", "floppy nine")) + " ::/"), 0);
+    std::vector<std::string> sums;  // each floppy's data, by number
+    for (int n = 0; n < 10; ++n) sums.push_back(SlotSum(n));
+    const std::string saved = folder.file("saved.img");
+    ASSERT_EQ(fixtures::run("cp --sparse=always " + Q(image) + " " + Q(saved)), 0);
+
+    // activate E: 9 writes slot 0 twice in place, then slot 0, slot 9 and
+    // the table: it is killed as it starts each of these writes (and, at 6,
+    // runs to its end). The job after it is a reader, or a writer, of
+    // another floppy.
+    const std::string next_jobs[] = {"ls E:/1", "cp " + Q(PcFile("one.txt", "one")) + " E:/1"};
+    for (int n = 1; n <= 6; ++n) {
+        for (const std::string& next : next_jobs) {
+            SCOPED_TRACE("killed at write " + std::to_string(n) + ", then " + next);
+            ASSERT_EQ(fixtures::run("cp --sparse=always " + Q(saved) + " " + Q(image)), 0);
+            fixtures::run("strace -f -o /dev/null -e trace=pwrite64 -e inject=pwrite64:signal=SIGKILL:when=" +
+                          std::to_string(n) + " " + Q(QUORIN_PROGRAM) + " activate E: 9 >/dev/null 2>&1");
+            const bool left = !Kept().empty();
+            EXPECT_EQ(n <= 5, left) << "a kill leaves the record and the copies";
+
+            // The check reads the drive as the kill left it, and says so.
+            const cli_test::Run check = quorin("check E:");
+            EXPECT_EQ(left ? 1 : 0, check.status) << check.out << check.err;
+            EXPECT_EQ(left, check.out.find("a change of the active floppy from floppy 0 to floppy 9 was left "
+                                           "unfinished") != std::string::npos)
+                << check.out;
+            EXPECT_EQ(left, !Kept().empty()) << "the check writes nothing";
+
+            const cli_test::Run run = quorin(next);
+            EXPECT_EQ(0, run.status) << run.err;
+            if (left) {
+                EXPECT_EQ(0u, run.err.find("E: a change of the active floppy from floppy 0 to floppy 9 was left "
+                                           "unfinished"))
+                    << run.err;
+            }
+            // Every floppy lies in exactly one slot, as the table's active
+            // floppy says, and nothing is left to put right.
+            const int active = StoredActive();
+            EXPECT_TRUE(active == 0 || active == 9) << active;
+            for (int s = 0; s < 10; ++s) {
+                if (s == 1 && next.rfind("cp", 0) == 0) continue;  // written by the job
+                const int floppy = s == 0 ? active : s == active ? 0 : s;
+                EXPECT_EQ(sums[floppy], SlotSum(s)) << "slot " << s << " holds floppy " << floppy;
+            }
+            EXPECT_EQ(std::vector<std::string>{}, Kept());
+            EXPECT_EQ(0, quorin("check E:").status);
+            if (HasFailure()) return;
+        }
+    }
+
+    // Without its record (the recovery folder lost), the check still finds
+    // slot 0 holding another floppy than the table's active one, by its
+    // label.
+    ASSERT_EQ(fixtures::run("cp --sparse=always " + Q(saved) + " " + Q(image)), 0);
+    fixtures::run("strace -f -o /dev/null -e trace=pwrite64 -e inject=pwrite64:signal=SIGKILL:when=4 " +
+                  Q(QUORIN_PROGRAM) + " activate E: 9 >/dev/null 2>&1");
+    std::filesystem::remove_all(folder.recovery());
+    const cli_test::Run check = quorin("check E:");
+    EXPECT_EQ(1, check.status);
+    EXPECT_NE(std::string::npos,
+              check.out.find("slot 0 holds the floppy labelled FLOPPY10 (floppy 9), where floppy 0 should lie while "
+                             "the table names floppy 0 active"))
+        << check.out;
+}
+
+TEST_F(DriveJobs, FormatAndActivateAreRefusedWhileAnotherProgramReadsTheDrive) {
+    Prepare(4);
+    const std::string before = DriveBytes();
+    const int holder = open(image.c_str(), O_RDONLY);
+    ASSERT_GE(holder, 0);
+    ASSERT_EQ(flock(holder, LOCK_SH), 0);
+    for (const char* job : {"format E: --type 720K --quick --yes", "activate E: 2"}) {
+        SCOPED_TRACE(job);
+        const cli_test::Run run = quorin(job);
+        EXPECT_EQ(1, run.status);
+        EXPECT_EQ("quorin: E: is in use by another program\n", run.err);
+        EXPECT_EQ(DriveBytes(), before);
+    }
+    close(holder);
+    EXPECT_EQ(0, quorin("activate E: 2").status) << "free again";
 }
 
 }  // namespace
