@@ -5,6 +5,7 @@
 
 #include <utility>
 
+#include "ExchangeNote.h"
 #include "Quorin_explorerFrame.h"
 #include "WxText.h"
 
@@ -56,14 +57,17 @@ bool Quorin_explorerFrame::OpenSelectedDisk(std::string drive_name) {
     RefreshSearchResults();
     drive.CloseDisk();
     if (!drive.OpenDisk(drive_name)) {
-        wxMessageBox("Could not open the flash drive.Make sure that the flash drive is inserted and is not used "
-                     "by another application",
-                     "Warning", wxICON_ERROR, this);
+        // The box of an unfinished change of the active floppy says why.
+        if (!show_exchange_note(this))
+            wxMessageBox("Could not open the flash drive.Make sure that the flash drive is inserted and is not used "
+                         "by another application",
+                         "Warning", wxICON_ERROR, this);
         // Nothing of the drive shown before may stay behind.
         ListContent->Reset();
         TreeCtrl1->DeleteChildren(TreeCtrl1->GetRootItem());
         return false;
     }
+    show_exchange_note(this);
     if (!drive.IsValidPartitionTable()) {
         wxMessageBox("This USB Flash Drive has been Not initially formatted using flash drive formatting "
                      "tool.Please use flash drive formatting tool",

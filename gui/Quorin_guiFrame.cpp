@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "DriveWriteLock.h"
+#include "ExchangeNote.h"
 #include "StoredTexts.h"
 #include "WxText.h"
 
@@ -208,14 +209,17 @@ void Quorin_guiFrame::FillDiskList(wxComboBox* combo) {
 bool Quorin_guiFrame::OpenSelectedDisk(std::string name) {
     drive.CloseDisk();
     if (!drive.OpenDisk(name)) {
-        wxMessageBox("Could not open the flash drive.Make sure that the flash drive is inserted and is not used "
-                     "by another application",
-                     "Warning", wxICON_ERROR, this);
+        // The box of an unfinished change of the active floppy says why.
+        if (!show_exchange_note(this))
+            wxMessageBox("Could not open the flash drive.Make sure that the flash drive is inserted and is not used "
+                         "by another application",
+                         "Warning", wxICON_ERROR, this);
         Button1->Disable();
         MenuItem4->Enable(false);
         Button2->Disable();
         return false;
     }
+    show_exchange_note(this);
     Button1->Enable();
     MenuItem4->Enable(true);
     Button2->Enable();
@@ -241,7 +245,9 @@ bool Quorin_guiFrame::ReopenListedDisk() {
     // nothing to say about it.
     std::string name;
     if (!system_from_wx(ComboBox1->GetValue(), name) || name.empty()) return false;
-    return drive.OpenDisk(name);
+    const bool opened = drive.OpenDisk(name);
+    show_exchange_note(this);
+    return opened;
 }
 
 void Quorin_guiFrame::UpdateDiskInfo() {

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "ExchangeNote.h"
 #include "ImagerTexts.h"
 #include "WxText.h"
 #include "zonemap.h"
@@ -280,9 +281,11 @@ void Quorin_imagerFrame::OnFlashDiskSelect(wxCommandEvent& event) {
     std::string drive;
     system_from_wx(Choice3->GetStringSelection(), drive);
     if (!table.OpenDisk(drive)) {
-        show_error(imager_text::kCannotOpenFloppy);
+        // The box of an unfinished change of the active floppy says why.
+        if (!show_exchange_note(this)) show_error(imager_text::kCannotOpenFloppy);
         return;
     }
+    show_exchange_note(this);
     if (table.IsValidPartitionTable()) {
         SpinCtrl1->SetRange(SpinCtrl1->GetMin(), std::max(table.CountEntries() - 1, 0));
         table.CloseDisk();

@@ -73,18 +73,19 @@ public:
     }
 
     // Neither the change nor its undo is surely on the drive: the copies and
-    // the record stay for the next opening, and the console names each copy.
+    // the record stay for the next opening, and notes on the console name
+    // each copy.
     void keep() {
         for (const ExchangeRecord::Slot& s : record_.slots) {
             if (s.copy.empty()) continue;
-            std::string line = "The change of the active floppy could neither be finished nor undone: floppy " +
-                               std::to_string(s.floppy) + " is kept in " + record_.folder + "/" + s.copy;
-            say(line.c_str());
+            host::ConsoleLine(host::ConsoleKind::kNote,
+                              "The change of the active floppy could neither be finished nor undone: floppy " +
+                                  std::to_string(s.floppy) + " is kept in " + record_.folder + "/" + s.copy);
         }
         if (record_.path.empty()) return;
-        std::string line = "The next opening of " + std::string(1, record_.letter ? record_.letter : 'X') +
-                           ": finishes or undoes the change from these copies; its record is " + record_.path;
-        say(line.c_str());
+        host::ConsoleLine(host::ConsoleKind::kNote,
+                          "The next opening of " + std::string(1, record_.letter ? record_.letter : 'X') +
+                              ": finishes or undoes the change from these copies; its record is " + record_.path);
     }
 
 private:

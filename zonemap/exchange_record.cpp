@@ -26,9 +26,10 @@ constexpr const char* kRecordSuffix = ".exchange";
 std::atomic<bool> g_repair{true};  // OpenDisk settles what it finds
 thread_local std::string g_note;   // what the last opening of this thread said
 
-// Says the line on the console and keeps it for ExchangeRepairNote.
+// Says the line on the console, as a note for the user, and keeps it for
+// ExchangeRepairNote.
 void note(const std::string& line) {
-    say(line.c_str());
+    host::ConsoleLine(host::ConsoleKind::kNote, line);
     g_note = line;
 }
 

@@ -196,8 +196,8 @@ TEST_F(DriveJobs, AnActivateKilledAtAnyWriteIsPutRightByTheNextJob) {
             const cli_test::Run run = quorin(next);
             EXPECT_EQ(0, run.status) << run.err;
             if (left) {
-                EXPECT_EQ(0u, run.err.find("E: a change of the active floppy from floppy 0 to floppy 9 was left "
-                                           "unfinished"))
+                EXPECT_EQ(0u, run.err.find("quorin: E: a change of the active floppy from floppy 0 to floppy 9 was "
+                                           "left unfinished"))
                     << run.err;
             }
             // Every floppy lies in exactly one slot, as the table's active

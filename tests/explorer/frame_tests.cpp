@@ -543,3 +543,33 @@ TEST_F(ExplorerFixture, QuitClosesTheWindow) {
     menu("&File", "Quit");
     EXPECT_TRUE(wxTheApp->IsScheduledForDestruction(frame));
 }
+
+// A change of the active floppy that could be neither finished nor undone
+// (the drive failing from its fourth write on) is put right when the drive
+// is chosen, before anything is listed, and a box says so.
+TEST_F(ExplorerFixture, ChoosingADriveFinishesOrUndoesAChangeLeftUnfinished) {
+    standard_drives();
+    const std::string listed = mtools("E.img", "mdir", 0, "-b ::");
+    {
+        MyPartitionTable pt;
+        ASSERT_TRUE(pt.OpenDisk("E"));
+        diskio_test::Faults failing;
+        failing.ops = diskio_test::kWrite;
+        failing.from = 4;
+        diskio_test::fail(failing);
+        EXPECT_FALSE(pt.SetActiveEntry(3));
+        diskio_test::reset();
+        pt.CloseDisk();
+    }
+    // Slot 0 holds floppy 3 now, whose own slot holds it too (the fixture's
+    // mtools would open the drive through the library, and so put it right).
+    start();
+    wxTEST_DIALOG(choose("E"),
+                  ExpectBox(wxOK,
+                            "E: a change of the active floppy from floppy 0 to floppy 3 was left unfinished; it was "
+                            "undone from the copies kept on this PC (floppy 0 is active)",
+                            "Warning", wxOK | wxICON_EXCLAMATION)
+                      .Parent(frame));
+    EXPECT_EQ(listed, mtools("E.img", "mdir", 0, "-b ::"));
+    EXPECT_EQ(0u, drive().GetPartitionTable()->active_entry);
+}

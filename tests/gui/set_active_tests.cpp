@@ -255,3 +255,36 @@ TEST_F(SetActive, AnotherProgramsWorkOnTheDriveKeepsTheSwapBack) {
     EXPECT_EQ(marker(0), slot_marker(image, 2));
     EXPECT_EQ(marker(3), slot_marker(image, 3));
 }
+
+// A change that could be neither finished nor undone (the drive failing from
+// its third write on) leaves its copies and record; choosing the drive puts
+// it right, and a box says what was done.
+TEST_F(SetActive, AChangeLeftUnfinishedIsPutRightWhenTheDriveIsChosen) {
+    const std::string image = prepare("E.img", 6, 1);
+    {
+        MyPartitionTable pt;
+        ASSERT_TRUE(pt.OpenDisk("E"));
+        diskio_test::Faults failing;
+        failing.ops = diskio_test::kWrite;
+        failing.from = 3;
+        diskio_test::fail(failing);
+        EXPECT_FALSE(pt.SetActiveEntry(3));
+        diskio_test::reset();
+        pt.CloseDisk();
+    }
+    ASSERT_EQ(marker(0), slot_marker(image, 0)) << "floppy 1 went home, floppy 4 never came";
+    start();
+    wxTEST_DIALOG(choose("E"),
+                  ExpectBox(wxOK,
+                            "E: a change of the active floppy from floppy 1 to floppy 3 was left unfinished; it was "
+                            "undone from the copies kept on this PC (floppy 1 is active)",
+                            "Warning", wxOK | wxICON_EXCLAMATION)
+                      .Parent(frame));
+    EXPECT_EQ(1u, stored_active(image));
+    EXPECT_EQ(marker(1), slot_marker(image, 0));
+    EXPECT_EQ(marker(0), slot_marker(image, 1));
+    for (unsigned k : {2u, 3u, 4u, 5u}) EXPECT_EQ(marker(k), slot_marker(image, k)) << "slot " << k;
+    EXPECT_EQ("2", facts()[4]);
+    // Put right once: the next choice says nothing.
+    choose("E");
+}

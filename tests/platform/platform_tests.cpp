@@ -271,6 +271,56 @@ TEST(DriveLock, AWaitEndsWhenTheStopCheckSaysSo) {
     close(holder);
 }
 
+// A library's own write inside a job (finishing a change of the active
+// floppy) holds the drive exclusively through the job's lock: as it is when
+// exclusive, raised and lowered again when shared, or a lock of its own when
+// the job holds none; another reader keeps it out, and the job's shared lock
+// survives the refusal. holder is another program's descriptor.
+TEST(DriveLock, ExclusiveUseGoesThroughTheLockThisProcessHolds) {
+    DriveFolder folder;
+    const std::string image = folder.add("E.img", 1 << 20);
+    const int holder = open(image.c_str(), O_RDONLY);
+    ASSERT_GE(holder, 0);
+    auto other_may = [holder](int operation) {
+        const bool may = flock(holder, operation | LOCK_NB) == 0;
+        flock(holder, LOCK_UN);
+        return may;
+    };
+    struct Case {
+        const char* what;
+        int job;  // the job's own lock: -1 none, else its mode
+    } cases[] = {
+        {"no lock held: one of its own", -1},
+        {"the job's exclusive lock", host::DriveLock::kExclusive},
+        {"the job's shared lock, raised", host::DriveLock::kShared},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        host::DriveLock job;
+        if (c.job >= 0) ASSERT_EQ(host::DriveLock::kTaken, job.Take('E', host::DriveLock::Mode(c.job), 0));
+        {
+            host::ExclusiveUse use;
+            EXPECT_EQ(host::DriveLock::kTaken, use.Take('E'));
+            EXPECT_FALSE(other_may(LOCK_SH)) << "exclusive while it lives";
+        }
+        EXPECT_EQ(c.job != host::DriveLock::kExclusive, other_may(LOCK_SH)) << "as the job held it before";
+        EXPECT_EQ(c.job == -1, other_may(LOCK_EX));
+    }
+
+    // Another reader: the shared lock cannot be raised, and stays held.
+    host::DriveLock job;
+    ASSERT_EQ(host::DriveLock::kTaken, job.Take('E', host::DriveLock::kShared, 0));
+    ASSERT_EQ(0, flock(holder, LOCK_SH));
+    {
+        host::ExclusiveUse use;
+        EXPECT_EQ(host::DriveLock::kBusy, use.Take('E'));
+    }
+    ASSERT_EQ(0, flock(holder, LOCK_UN));
+    EXPECT_FALSE(other_may(LOCK_EX)) << "the job's shared lock was lost";
+    EXPECT_TRUE(other_may(LOCK_SH));
+    close(holder);
+}
+
 TEST(CodePage, ConvertsBothWaysAndRefusesWhatItLacks) {
     const std::string cp932 = "\x93\xfa\x96\x7b\x8c\xea.txt";  // 日本語.txt
     std::string utf8, back;

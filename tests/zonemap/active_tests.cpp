@@ -303,7 +303,7 @@ struct SmallDrive {
     // did exactly when there was something to do.
     void expect_repaired_by_opening(int from, int to, bool something_to_do) {
         InspectTable next;
-        std::string console = console_of([&] { EXPECT_TRUE(next.OpenDisk("E")); });
+        std::string console = lines_of([&] { EXPECT_TRUE(next.OpenDisk("E")); });
         const std::string note = ExchangeRepairNote();
         if (something_to_do) {
             EXPECT_EQ(0u, note.find("E: a change of the active floppy from floppy " + std::to_string(from) +
@@ -396,7 +396,7 @@ TEST(SetActiveEntry, NoSequenceOfWriteFailuresLosesAFloppy) {
             SmallDrive d(change.first);
             seam::fail(p.faults);
             bool result = true;
-            std::string console = console_of([&] { result = d.pt.SetActiveEntry(change.second); });
+            std::string console = lines_of([&] { result = d.pt.SetActiveEntry(change.second); });
             seam::reset();
             d.expect_nothing_lost(change.first, change.second, result, console);
             // What the failures left kept, the next opening puts right.
@@ -412,7 +412,7 @@ TEST(SetActiveEntry, CopiesAreSavedBeforeAnythingIsOverwrittenAndGoAfterwards) {
     // already on the PC: the seam fails every write, so none is undone and
     // the copies stay.
     seam::fail({W, {}, 1, 0});
-    std::string console = console_of([&] { EXPECT_FALSE(d.pt.SetActiveEntry(5)); });
+    std::string console = lines_of([&] { EXPECT_FALSE(d.pt.SetActiveEntry(5)); });
     seam::reset();
     auto files = d.recovery_files();
     ASSERT_EQ(1u, files.size()) << "only slot 0 was to be written: it held floppy 3";
@@ -433,9 +433,9 @@ TEST(SetActiveEntry, CopiesAreSavedBeforeAnythingIsOverwrittenAndGoAfterwards) {
     // nothing.
     EXPECT_EQ("E: a change of the active floppy from floppy 3 to floppy 5 was left unfinished before it changed "
               "anything; nothing was left to do (floppy 3 is active)\n",
-              console_of([&] { EXPECT_TRUE(d.pt.SetActiveEntry(5)); }));
+              lines_of([&] { EXPECT_TRUE(d.pt.SetActiveEntry(5)); }));
     seam::fail_nth(3, W);
-    EXPECT_EQ("", console_of([&] { EXPECT_FALSE(d.pt.SetActiveEntry(2)); }));
+    EXPECT_EQ("", lines_of([&] { EXPECT_FALSE(d.pt.SetActiveEntry(2)); }));
     EXPECT_EQ(std::vector<std::string>{}, d.anything_kept());
     d.expect_nothing_lost(5, 2, false, console);
 }
@@ -447,7 +447,7 @@ TEST(SetActiveEntry, NoChangeWithoutARecoveryFolder) {
     std::ofstream(d.folder.data_home() + "/file") << "x";
     setenv("XDG_DATA_HOME", (d.folder.data_home() + "/file").c_str(), 1);
     seam::log_transfers(true);
-    std::string console = console_of([&] { EXPECT_FALSE(d.pt.SetActiveEntry(2)); });
+    std::string console = lines_of([&] { EXPECT_FALSE(d.pt.SetActiveEntry(2)); });
     for (const seam::Transfer& t : seam::logged()) EXPECT_EQ(R, t.op) << "at " << t.offset;
     EXPECT_EQ(0u, console.find("Could not save a copy of floppy 0 before changing the active floppy: ")) << console;
     EXPECT_EQ(0u, d.stored().active_entry);

@@ -23,6 +23,17 @@ std::string console_of(Fn fn) {
     return testing::internal::GetCapturedStdout();
 }
 
+// Runs fn and returns every console line the libraries wrote meanwhile, the
+// diagnostics and the notes for the user alike, each ended by a newline.
+template <typename Fn>
+std::string lines_of(Fn fn) {
+    std::string lines;
+    host::SetConsoleSink([&lines](host::ConsoleKind, const std::string& line) { lines += line + "\n"; });
+    fn();
+    host::SetConsoleSink(nullptr);
+    return lines;
+}
+
 // Little-endian fields of bytes read back from an image.
 using fixtures::le16;
 using fixtures::le32;
