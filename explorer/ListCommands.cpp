@@ -16,6 +16,7 @@
 
 #include "DriveWriteLock.h"
 #include "FatAccess.h"
+#include "FloppyCheck.h"
 #include "LossQuestion.h"
 #include "ListRows.h"
 #include "Quorin_explorerFrame.h"
@@ -31,6 +32,7 @@ const long wxListBrowser::ID_POPUP_COPY = wxNewId();
 const long wxListBrowser::ID_POPUP_PASTE = wxNewId();
 const long wxListBrowser::ID_POPUP_NEW_FOLDER = wxNewId();
 const long wxListBrowser::ID_POPUP_FORMAT_FLOPPY = wxNewId();
+const long wxListBrowser::ID_POPUP_CHECK_FLOPPY = wxNewId();
 
 namespace {
 
@@ -235,6 +237,21 @@ void wxListBrowser::CopySelectedToDisk() {
     CopyToDisk(folder, entries);
 }
 
+void wxListBrowser::CheckFloppies() {
+    // The check is the drive object's only user while it runs.
+    if (!RestorePlace(false)) return;
+    std::vector<int> floppies;
+    if (current_path == "/")
+        for (const FILEINFO& entry : CommandEntries()) floppies.push_back(static_cast<int>(StrToU64(entry.name, 10)));
+    check_floppies_in_window(wxGetTopLevelParent(this), *fs, floppies,
+                             [this](const std::string& pc_folder, const std::string& path) {
+                                 FILEINFO entry;
+                                 entry.name = path;
+                                 entry.is_directory = fs->IsDirectory(path);
+                                 CopyToDisk(pc_folder, {entry});
+                             });
+}
+
 void wxListBrowser::FormatFloppy(long row) {
     // The floppy is the row's own entry, whatever else is selected.
     if (row < 0 || row >= static_cast<long>(listing.size()) || current_path != "/") return;
@@ -363,6 +380,7 @@ wxMenu* wxListBrowser::MakeItemMenu() {
         menu->Append(ID_POPUP_RENAME, "Rename", wxEmptyString);
         menu->Append(ID_POPUP_DELETE, "Delete", wxEmptyString);
     } else {
+        menu->Append(ID_POPUP_CHECK_FLOPPY, "Check floppy...", wxEmptyString);
         menu->AppendSeparator();
         menu->Append(ID_POPUP_FORMAT_FLOPPY, "Format floppy", wxEmptyString);
     }
@@ -453,6 +471,8 @@ void wxListBrowser::OnPopupMenu(wxCommandEvent& event) {
         Paste();
     } else if (id == ID_POPUP_FORMAT_FLOPPY) {
         if (at_root) FormatFloppy(menu_row);
+    } else if (id == ID_POPUP_CHECK_FLOPPY) {
+        CheckFloppies();
     }
     // The folder on show, read again; a command's own re-read may have
     // started a fill, so the library's path is not asked.

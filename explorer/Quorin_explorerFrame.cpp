@@ -51,6 +51,7 @@ const long Quorin_explorerFrame::ID_SPARE4 = wxNewId();
 const long Quorin_explorerFrame::ID_SPARE5 = wxNewId();
 const long Quorin_explorerFrame::ID_SPARE6 = wxNewId();
 const long Quorin_explorerFrame::ID_SPARE7 = wxNewId();
+const long Quorin_explorerFrame::idMenuCheckFloppy = wxNewId();
 
 BEGIN_EVENT_TABLE(Quorin_explorerFrame, wxFrame)
 END_EVENT_TABLE()
@@ -149,6 +150,7 @@ Quorin_explorerFrame::Quorin_explorerFrame(wxWindow* parent, wxWindowID id) {
     MenuItem3 = new wxMenuItem(MenuItem2, idMenuNewFolder, _("Folder"), wxEmptyString, wxITEM_NORMAL);
     MenuItem2->Append(MenuItem3);
     Menu1->Append(idMenuNew, _("New"), MenuItem2, wxEmptyString);
+    Menu1->Append(idMenuCheckFloppy, _("Check floppy..."), wxEmptyString, wxITEM_NORMAL);
     wxMenuItem* MenuItem1 =
         new wxMenuItem(Menu1, idMenuQuit, _("Quit\tAlt-F4"), _("Quit the application"), wxITEM_NORMAL);
     Menu1->Append(MenuItem1);
@@ -247,6 +249,8 @@ Quorin_explorerFrame::Quorin_explorerFrame(wxWindow* parent, wxWindowID id) {
     Connect(idMenuViewIcons, wxEVT_COMMAND_MENU_SELECTED, wxCommandEventHandler(Quorin_explorerFrame::OnViewIcons));
     Connect(idMenuViewList, wxEVT_COMMAND_MENU_SELECTED, wxCommandEventHandler(Quorin_explorerFrame::OnViewList));
     Connect(idMenuAbout, wxEVT_COMMAND_MENU_SELECTED, wxCommandEventHandler(Quorin_explorerFrame::OnAbout));
+    Connect(idMenuCheckFloppy, wxEVT_COMMAND_MENU_SELECTED,
+            wxCommandEventHandler(Quorin_explorerFrame::OnCheckFloppy));
     Connect(idToolHome, wxEVT_COMMAND_MENU_SELECTED, wxCommandEventHandler(Quorin_explorerFrame::OnHome));
     Connect(idToolSelectAll, wxEVT_COMMAND_MENU_SELECTED, wxCommandEventHandler(Quorin_explorerFrame::OnSelectAll));
     Connect(idToolCopyToHdd, wxEVT_COMMAND_MENU_SELECTED, wxCommandEventHandler(Quorin_explorerFrame::OnCopyToDisk));
@@ -353,6 +357,11 @@ void Quorin_explorerFrame::OnKeyDown(wxKeyEvent& event) {
         return;
     }
     event.Skip();
+}
+
+void Quorin_explorerFrame::OnCheckFloppy(wxCommandEvent& event) {
+    if (!DriveTest()) return;
+    ListContent->CheckFloppies();
 }
 
 void Quorin_explorerFrame::OnAbout(wxCommandEvent& event) {

@@ -67,6 +67,7 @@ public:
     static const long ID_SPARE5;
     static const long ID_SPARE6;
     static const long ID_SPARE7;
+    static const long idMenuCheckFloppy;
 
     // SyncObj: brings the tree to path (SyncTreeToPath).
     void Sync() override;
@@ -113,6 +114,7 @@ public:
     void OnViewIcons(wxCommandEvent& event);
     void OnViewList(wxCommandEvent& event);
     void OnAbout(wxCommandEvent& event);
+    void OnCheckFloppy(wxCommandEvent& event);
     void OnHome(wxCommandEvent& event);
     void OnSelectAll(wxCommandEvent& event);
     void OnKeyDown(wxKeyEvent& event);

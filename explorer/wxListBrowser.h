@@ -117,6 +117,7 @@ public:
     static const long ID_POPUP_PASTE;
     static const long ID_POPUP_NEW_FOLDER;
     static const long ID_POPUP_FORMAT_FLOPPY;
+    static const long ID_POPUP_CHECK_FLOPPY;
 
     // The creation arguments of wxListCtrl. A style without a view flag
     // gets the report view (the toolkit needs exactly one).
@@ -168,6 +169,9 @@ public:
     void DeleteSelected();
     void NewFolder();
     void CopySelectedToDisk();
+    // "Check floppy...": at "/" the selected floppies, else (or with none
+    // selected) every floppy of the drive, and then the window of findings.
+    void CheckFloppies();
     // Empties the clipboard: its entries name places on the drive that was
     // open when they were taken.
     void ClearClipboard();

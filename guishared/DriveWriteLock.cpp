@@ -23,16 +23,17 @@ bool same_table(MyPartitionTable& drive) {
 
 }  // namespace
 
-DriveWriteLock::DriveWriteLock(char letter, wxWindow* parent) {
-    const host::DriveLock::Result taken = lock_.Take(letter, host::DriveLock::kExclusive, kWaitSeconds);
+DriveWriteLock::DriveWriteLock(char letter, wxWindow* parent, host::DriveLock::Mode mode) {
+    const host::DriveLock::Result taken = lock_.Take(letter, mode, kWaitSeconds);
     may_write_ = taken != host::DriveLock::kBusy;
     if (!may_write_)
         wxMessageBox(wxString::Format("%c: is in use by another program", letter), "Error", wxOK | wxICON_ERROR,
                      parent);
 }
 
-DriveWriteLock::DriveWriteLock(MyPartitionTable& drive, wxWindow* parent, bool check_table)
-    : DriveWriteLock(drive.GetDriveLetter(), parent) {
+DriveWriteLock::DriveWriteLock(MyPartitionTable& drive, wxWindow* parent, bool check_table,
+                               host::DriveLock::Mode mode)
+    : DriveWriteLock(drive.GetDriveLetter(), parent, mode) {
     if (!may_write_ || !check_table || !drive.IsOpen() || same_table(drive)) return;
     wxMessageBox(wxString::Format("%c: was changed by another program since it was opened; open it again first",
                                   drive.GetDriveLetter()),

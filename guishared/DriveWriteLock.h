@@ -14,7 +14,9 @@ public:
     // caller opens itself) for as long as the object lives; when another
     // program holds it beyond a moment's wait, a box says so and the write
     // is not to be made (false below).
-    DriveWriteLock(char letter, wxWindow* parent);
+    // A job that only reads the drive (a check) takes the lock shared
+    // (mode kShared): other readers may hold it too, a writer may not.
+    DriveWriteLock(char letter, wxWindow* parent, host::DriveLock::Mode mode = host::DriveLock::kExclusive);
     // Takes the lock of the open drive for as long as the object lives, then
     // checks that the drive still holds the table the window works from.
     // When another program holds the lock beyond a moment's wait, or has laid
@@ -22,8 +24,9 @@ public:
     // write is not to be made (false below). A drive whose lock cannot be
     // had at all (its file is gone) is left to the write, which reports what
     // it finds. A caller that lays out a new table itself (a format) passes
-    // check_table false.
-    DriveWriteLock(MyPartitionTable& drive, wxWindow* parent, bool check_table = true);
+    // check_table false. A job that only reads (a check) passes mode kShared.
+    DriveWriteLock(MyPartitionTable& drive, wxWindow* parent, bool check_table = true,
+                   host::DriveLock::Mode mode = host::DriveLock::kExclusive);
     DriveWriteLock(const DriveWriteLock&) = delete;
     DriveWriteLock& operator=(const DriveWriteLock&) = delete;
 

@@ -1,8 +1,14 @@
 // The list browser's commands, from the keys and the popup menus: cut, copy
 // and paste with the same-entry test and the overwrite question, delete,
 // rename, new folder, format one floppy, and the menus themselves.
-#include <algorithm>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <fstream>
+
+#include "FloppyCheck.h"
 #include "WxText.h"
 #include "commands_support.h"
 #include "drive_folder.h"
@@ -1304,4 +1310,105 @@ TEST_F(Commands, CopyFilesHereFromTheBackgroundMenuGoesIntoTheFolderOnShow) {
     std::string out = pc_dir("out");
     wxTEST_DIALOG(popup(wxListBrowser::ID_POPUP_COPY_TO_DISK), ExpectDirDialog("", frame));
     EXPECT_EQ(Lines{}, pc_names(out));
+}
+
+// "Check floppy..." from the menu of three floppies chosen with the mouse,
+// one of them with two files on one cluster (the second file's first cluster
+// set to the first's, which fsck.fat -n confirms): the window has a row for
+// each of the three and names the damaged floppy and both files; "Copy to
+// HDD..." on the finding copies that file out; and nothing was written to
+// the drive. A drive another program holds is not checked.
+TEST_F(Commands, CheckFloppyNamesTheCrossLinkedFilesOfTheSelection) {
+    prepare("E.img", 5, kFloppy144);
+    put(0, "keep.txt", "zero");
+    put(1, "first.txt", "the first file");
+    put(1, "second.txt", "the second file");
+    put(2, "two.txt", "two");
+    const std::string image = folder.file("E.img");
+    uint64_t slot = 0;
+    {
+        MyPartitionTable pt;
+        ASSERT_TRUE(pt.OpenDisk("E"));
+        slot = pt.GetEntry(1)->start_sector * 512;
+        pt.CloseDisk();
+    }
+    // The root folder of a 1.44M floppy: after the boot sector and two FATs of 9 sectors.
+    const uint64_t root = slot + 19 * 512;
+    const std::vector<uint8_t> entries = fixtures::read_bytes(image, root, 14 * 512);
+    const size_t first = fixtures::entry_offset(entries, "FIRST   TXT");
+    const size_t second = fixtures::entry_offset(entries, "SECOND  TXT");
+    ASSERT_NE(std::string::npos, first);
+    ASSERT_NE(std::string::npos, second);
+    fixtures::write_bytes(image, root + second + 26, {entries[first + 26], entries[first + 27]});
+    const std::string floppy_file = folder.file("floppy1.img");
+    std::ofstream(floppy_file).close();
+    fixtures::write_bytes(floppy_file, 0, fixtures::read_bytes(image, slot, kFloppy144));
+    EXPECT_NE(0, fixtures::fsck(floppy_file).status) << "fsck.fat -n finds nothing wrong";
+    const std::string md5 = "md5sum < '" + image + "'";
+    std::string before, after;
+    ASSERT_EQ(0, fixtures::run(md5, &before));
+
+    start();
+    choose("E");
+    finish_fill();
+    left_click(browser(), row_point(0));
+    ASSERT_TRUE(pump_until([&] { return browser()->GetSelectedItemCount() == 1; }));
+    left_click(browser(), row_point(1), "ctrl");
+    ASSERT_TRUE(pump_until([&] { return browser()->GetSelectedItemCount() == 2; }));
+    left_click(browser(), row_point(2), "ctrl");
+    ASSERT_TRUE(pump_until([&] { return browser()->GetSelectedItemCount() == 3; }));
+    MenuSpy spy(browser());
+    const std::string pc = pc_dir("saved");
+    Lines floppy_rows, findings;
+    auto read_findings = [&](DlgCheckFindings* window) {
+        floppy_rows.clear();
+        findings.clear();
+        for (long i = 0; i < window->Floppies->GetItemCount(); ++i)
+            floppy_rows.push_back(u8(window->Floppies->GetItemText(i, 0)) + "|" +
+                                  u8(window->Floppies->GetItemText(i, 1)) + "|" +
+                                  u8(window->Floppies->GetItemText(i, 2)));
+        for (long i = 0; i < window->Findings->GetItemCount(); ++i)
+            findings.push_back(u8(window->Findings->GetItemText(i, 0)) + "|" + u8(window->Findings->GetItemText(i, 1)));
+    };
+    spy.choose(wxListBrowser::ID_POPUP_CHECK_FLOPPY);
+    wxTEST_DIALOG(right_click(browser(), row_point(1), spy), ExpectDialog<DlgCheckFindings>([&](DlgCheckFindings* window) {
+                      read_findings(window);
+                      // The finding about the second file, clicked on the screen, and copied out
+                      // with the button.
+                      window->Show();
+                      long row = -1;
+                      for (long i = 0; i < window->Findings->GetItemCount(); ++i)
+                          if (u8(window->Findings->GetItemText(i, 0)) == "/1/second.txt") row = i;
+                      EXPECT_GE(row, 0) << "no finding names /1/second.txt";
+                      if (row >= 0) {
+                          wxRect rect;
+                          window->Findings->GetItemRect(row, rect);
+                          left_click(window->Findings, wxPoint(rect.x + 10, rect.y + rect.height / 2));
+                          EXPECT_TRUE(pump_until([&] { return window->CopyToHdd->IsEnabled(); }))
+                              << "no copy of the file the finding names";
+                          const wxSize button = window->CopyToHdd->GetClientSize();
+                          wxTEST_DIALOG(left_click(window->CopyToHdd, wxPoint(button.x / 2, button.y / 2));
+                                        EXPECT_TRUE(pump_until([&] { return is_file(pc + "/second.txt"); })),
+                                        ExpectDirDialog(pc, window));
+                      }
+                      window->Hide();
+                      return wxID_CLOSE;
+                  }));
+    EXPECT_EQ((Lines{"0|FLOPPY01|ok", "1|FLOPPY02|2 problems", "2|FLOPPY03|ok"}), floppy_rows) << testing::PrintToString(floppy_rows);
+    ASSERT_FALSE(findings.empty());
+    bool both = false;
+    for (const std::string& f : findings)
+        both = both || (f.find("/1/second.txt|") == 0 && f.find("/1/first.txt") != std::string::npos);
+    EXPECT_TRUE(both) << "no finding names both files: " << testing::PrintToString(findings);
+    EXPECT_EQ("the first file", pc_content(pc + "/second.txt").substr(0, 14));
+    ASSERT_EQ(0, fixtures::run(md5, &after));
+    EXPECT_EQ(before, after) << "the check wrote to the drive";
+
+    // Held by another program: the box, and no check.
+    const int holder = open(image.c_str(), O_RDONLY);
+    ASSERT_GE(holder, 0);
+    ASSERT_EQ(0, flock(holder, LOCK_EX));
+    wxTEST_DIALOG(menu("File", "Check floppy..."),
+                  ExpectBox(wxOK, "E: is in use by another program", "Error", wxOK | wxICON_ERROR));
+    close(holder);
 }
