@@ -130,7 +130,7 @@ DlgCheckFindings::DlgCheckFindings(wxWindow* parent, std::vector<FloppyFindings>
     wxBoxSizer* all = new wxBoxSizer(wxVERTICAL);
     Summary = new wxStaticText(this, ID_SUMMARY, summary, wxDefaultPosition, wxDefaultSize, 0, _T("ID_SUMMARY"));
     all->Add(Summary, 0, wxALL, 8);
-    Floppies = new wxListCtrl(this, ID_FLOPPIES, wxDefaultPosition, wxSize(460, 150), wxLC_REPORT | wxLC_SINGLE_SEL,
+    Floppies = new wxListCtrl(this, ID_FLOPPIES, wxDefaultPosition, wxSize(640, 150), wxLC_REPORT | wxLC_SINGLE_SEL,
                               wxDefaultValidator, _T("ID_FLOPPIES"));
     Floppies->InsertColumn(0, _("Floppy #"), wxLIST_FORMAT_LEFT, 80);
     Floppies->InsertColumn(1, _("Label"), wxLIST_FORMAT_LEFT, 160);
@@ -142,10 +142,10 @@ DlgCheckFindings::DlgCheckFindings(wxWindow* parent, std::vector<FloppyFindings>
         Floppies->SetItem(row, 2, c.report.problems.empty() ? wxString("ok") : problem_count(c.report.problems.size()));
     }
     all->Add(Floppies, 1, wxLEFT | wxRIGHT | wxEXPAND, 8);
-    Findings = new wxListCtrl(this, ID_FINDINGS, wxDefaultPosition, wxSize(460, 150), wxLC_REPORT | wxLC_SINGLE_SEL,
+    Findings = new wxListCtrl(this, ID_FINDINGS, wxDefaultPosition, wxSize(640, 150), wxLC_REPORT | wxLC_SINGLE_SEL,
                               wxDefaultValidator, _T("ID_FINDINGS"));
     Findings->InsertColumn(0, _("Path"), wxLIST_FORMAT_LEFT, 180);
-    Findings->InsertColumn(1, _("Finding"), wxLIST_FORMAT_LEFT, 420);
+    Findings->InsertColumn(1, _("Finding"), wxLIST_FORMAT_LEFT, 440);
     all->Add(Findings, 1, wxALL | wxEXPAND, 8);
     wxBoxSizer* buttons = new wxBoxSizer(wxHORIZONTAL);
     CopyToHdd = new wxButton(this, ID_COPY_TO_HDD, _("Copy to HDD..."), wxDefaultPosition, wxDefaultSize, 0,

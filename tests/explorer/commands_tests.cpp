@@ -998,7 +998,7 @@ TEST_F(Commands, FormatFloppyWipesTheFloppyRightClickedAndGivesItsLabel) {
     spy.choose(wxListBrowser::ID_POPUP_FORMAT_FLOPPY);
     wxTEST_DIALOG(right_click(browser(), row_point(5), spy), question("5", wxNO));
     ASSERT_EQ(1u, spy.menus.size());
-    EXPECT_EQ((Lines{"Copy to disk", "-", "Format floppy"}), spy.menus[0]);
+    EXPECT_EQ((Lines{"Copy to disk", "Check floppy...", "-", "Format floppy"}), spy.menus[0]);
     EXPECT_EQ((Lines{"keep.txt"}), floppy_names(5, "")) << "No formats nothing";
     finish_fill();
     select_names({"3", "5"});  // the menu read the list again
@@ -1172,7 +1172,7 @@ TEST_F(Commands, OneRightClickOneMenuForAnItemOrTheBackground) {
     select_names({"1"});
     right_click(browser(), row_point(1), spy);
     ASSERT_EQ(1u, spy.menus.size()) << "one menu for one click";
-    EXPECT_EQ((Lines{"Copy to disk", "-", "Format floppy"}), spy.menus[0]);
+    EXPECT_EQ((Lines{"Copy to disk", "Check floppy...", "-", "Format floppy"}), spy.menus[0]);
     select_names({});
     right_click(browser(), background, spy);
     EXPECT_EQ(1u, spy.menus.size()) << "no background menu at the floppy list";
@@ -1221,7 +1221,7 @@ TEST_F(Commands, TheFirstRightClickOnAListJustFilledSelectsItsRow) {
     put(1, "b.txt", "b");
     start();
     MenuSpy spy(browser());
-    const Lines floppy_menu{"Copy to disk", "-", "Format floppy"};
+    const Lines floppy_menu{"Copy to disk", "Check floppy...", "-", "Format floppy"};
     const Lines file_menu{"Copy to disk", "Cut", "Copy", "-", "Rename", "Delete"};
     struct Case {
         const char* why;

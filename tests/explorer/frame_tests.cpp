@@ -129,7 +129,7 @@ TEST_F(ExplorerFixture, MenusAndToolsAreAsListed) {
     };
     Lines all;
     for (size_t i = 0; i < bar->GetMenuCount(); ++i) items(bar->GetMenu(i), "", all);
-    EXPECT_EQ((Lines{"Copy to disk...|", "Copy to floppy|", "  Files...|", "New|", "  Folder|",
+    EXPECT_EQ((Lines{"Copy to disk...|", "Copy to floppy|", "  Files...|", "New|", "  Folder|", "Check floppy...|",
                      "Quit\tAlt-F4|Quit the application", "Search for files...|", "Hide search results|",
                      "Bulk copy...|", "Icons|", "List|", "About\tF1|Show info about this application"}),
               all);

@@ -13,6 +13,7 @@
 #include <fstream>
 #include <string>
 
+#include "FloppyCheck.h"
 #include "Quorin_explorerFrame.h"
 #include "drive_folder.h"
 #include "screenshot_support.h"
@@ -81,6 +82,16 @@ private:
         m("mcopy", 2, "'" + pc_file(98000) + "' ::GAMES/SETUP.EXE");
         m("mcopy", 2, "'" + pc_file(215000) + "' ::GAMES/LEVELS.DAT");
         m("mcopy", 3, "'" + pc_file(1300000) + "' ::backup.bin");
+        m("mcopy", 3, "'" + pc_file(3000) + "' ::notes.txt");
+        // Floppy 3 damaged for the check's picture: notes.txt made to start
+        // on backup.bin's first cluster (the root folder follows the boot
+        // sector and two FATs of 9 sectors).
+        const uint64_t root = 3 * kSlot144 + 19 * 512;
+        const std::vector<uint8_t> entries = fixtures::read_bytes(image, root, 14 * 512);
+        const size_t backup = fixtures::entry_offset(entries, "BACKUP  BIN");
+        const size_t notes = fixtures::entry_offset(entries, "NOTES   TXT");
+        if (backup == std::string::npos || notes == std::string::npos) return false;
+        fixtures::write_bytes(image, root + notes + 26, {entries[backup + 26], entries[backup + 27]});
         return !failed_;
     }
 
@@ -133,6 +144,23 @@ private:
         list->Navigate("/1");
         list->WaitListFill();
         Capture("explorer-icons.png");
+
+        // The findings of a check of the first six floppies, floppy 3 damaged.
+        FatFs drive;
+        if (!drive.OpenDisk("E")) {
+            failed_ = true;
+        } else {
+            std::vector<FloppyFindings> checked;
+            for (int n = 0; n < 6; ++n) checked.push_back({n, fat_check::check_floppy(drive, n)});
+            DlgCheckFindings* findings =
+                new DlgCheckFindings(frame_, std::move(checked), 6, [](const std::string&, const std::string&) {});
+            findings->Show();
+            findings->Findings->SetItemState(0, wxLIST_STATE_SELECTED, wxLIST_STATE_SELECTED);
+            screenshots::settle(kSettleRounds);
+            if (!screenshots::capture("Check floppy", out_ + "/explorer-check-findings.png")) failed_ = true;
+            findings->Destroy();
+            drive.CloseDisk();
+        }
         frame_->Close();
     }
 
