@@ -50,7 +50,12 @@ Target parse_target(const std::string& text) {
 
 Json problems_json(const std::vector<fat_check::Problem>& problems) {
     Json list = Json::array();
-    for (const auto& p : problems) list.push_back(Json{{"where", p.where}, {"kind", p.kind}, {"text", p.what}});
+    for (const auto& p : problems)
+        list.push_back(Json{{"where", p.where},
+                            {"kind", p.kind},
+                            {"text", p.what},
+                            {"path", p.path.empty() ? Json(nullptr) : Json(p.path)},
+                            {"cluster", p.cluster ? Json(*p.cluster) : Json(nullptr)}});
     return list;
 }
 
@@ -78,20 +83,16 @@ void check(Cli& cli, const std::string& argument, bool json) {
 
     const fat_check::TableReport table = fat_check::check_table(fs);
     int first = 0, last = static_cast<int>(table.floppies) - 1;
-    bool in_range = true;
     if (target.first >= 0) {
         first = target.first;
         last = target.last;
-        if (table.has_table && target.last >= static_cast<int>(table.floppies)) {
-            cli.Fail(argument, table.floppies
-                                   ? "no such floppy: the drive has floppies 0 to " + std::to_string(table.floppies - 1)
-                                   : "no such floppy: the drive has none");
-            // The table's own problems are still worth saying.
-            if (table.problems.empty()) return;
-            in_range = false;
-        }
+        // A floppy the drive does not have is a wrong argument, not damage.
+        if (table.has_table && target.last >= static_cast<int>(table.floppies))
+            throw UsageError("\"" + argument + "\": no such floppy: " +
+                             (table.floppies ? name + " has floppies 0 to " + std::to_string(table.floppies - 1)
+                                             : name + " has none"));
     }
-    if (!table.has_table || !in_range) last = first - 1;
+    if (!table.has_table) last = first - 1;
     if (!json)
         print_problems(table.problems.empty() ? "table ok" : "table: " + count_text(table.problems.size()),
                        table.problems);
@@ -170,8 +171,10 @@ void add_check_command(CLI::App& app, Cli& cli) {
         "another floppy than the active one. Each floppy: its boot sector, its FAT copies, every\n"
         "folder (names, long names, '.' and '..') and every cluster chain (links, loops, cross-links,\n"
         "sizes), and clusters no file reaches. One line a floppy, \"N LABEL ok\" or \"N LABEL: K problems\"\n"
-        "with each problem on an indented line below it.\n"
-        "Exit status: 0 when everything is sound, 1 when a problem was found, 2 for a usage error.");
+        "with each problem on an indented line below it, naming its file or folder by its whole path.\n"
+        "quorin(1) says what to do about each kind of problem.\n"
+        "Exit status: 0 when everything is sound, 1 when a problem was found, 2 for a usage error (a\n"
+        "floppy the drive does not have among them).");
     c->add_option("DRIVE", o->target,
                   "E: (every floppy), E:5 (floppy 5) or E:5-9 (floppies 5 to 9, both included); "
                   "floppies are numbered from 0")

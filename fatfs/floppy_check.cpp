@@ -4,9 +4,11 @@
 #include "floppy_check.h"
 
 #include <algorithm>
+#include <cctype>
 #include <climits>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <set>
 
 #include "platform.h"
@@ -133,7 +135,7 @@ uint8_t bad_short_name_char(const uint8_t* e) {
                 ++k;
                 continue;
             }
-            if (c < 0x20 || (c < 0x80 && std::strchr(forbidden, c))) return c == 0 ? 0xFF : c;
+            if (c < 0x20 || c == 0x7F || (c < 0x80 && std::strchr(forbidden, c))) return c == 0 ? 0xFF : c;
         }
     }
     return 0;
@@ -203,8 +205,8 @@ std::string runs_of(const std::vector<uint32_t>& clusters) {
 
 class FloppyChecker {
 public:
-    FloppyChecker(const ReadBytes& read, uint64_t slot_bytes, int number, FloppyReport& report)
-        : read_(read), slot_bytes_(slot_bytes), root_path_("/" + num(static_cast<unsigned>(number))), r_(report) {}
+    FloppyChecker(const ReadBytes& read, uint64_t slot_bytes, const std::string& root_path, FloppyReport& report)
+        : read_(read), slot_bytes_(slot_bytes), root_path_(root_path), r_(report) {}
 
     void run() {
         if (!load_boot_sector()) return;
@@ -225,17 +227,26 @@ private:
         std::vector<uint32_t> clusters;  // its chain, as far as it goes
     };
 
-    // The long name being gathered from the entries before a short entry.
-    struct LongName {
-        bool active = false;   // entries of a name have been met
-        uint8_t sum = 0;       // the checksum they carry
-        unsigned next = 0;     // the ordinal the next entry must have; 0 when complete
-        unsigned parts = 0;    // entries the name has
-        std::u16string units;  // the name so far, parts * 13 units
+    // One long-name entry.
+    struct Piece {
+        unsigned n;            // its position in the name, from 1
+        bool last;             // it holds the name's end, and comes first
+        uint8_t sum;           // the checksum of the short name it belongs to
+        std::u16string units;  // its part of the name, up to the end mark or the padding
     };
+    // The long-name entries met since the last entry of another kind: a
+    // whole long name for the short entry that follows, or pieces of one.
+    using LongName = std::vector<Piece>;
 
-    void add(const std::string& where, const char* kind, const std::string& what) {
-        r_.problems.push_back({where, kind, what});
+    // A finding about the file or folder at path.
+    void add(const std::string& path, const char* kind, const std::string& what,
+             std::optional<uint32_t> cluster = std::nullopt) {
+        r_.problems.push_back({path, kind, what, path, cluster});
+    }
+    // A finding about a place of the volume: "boot sector", "FAT".
+    void add_place(const char* place, const char* kind, const std::string& what,
+                   std::optional<uint32_t> cluster = std::nullopt) {
+        r_.problems.push_back({place, kind, what, std::string(), cluster});
     }
 
     bool read(uint64_t offset, void* buffer, size_t count) {
@@ -247,18 +258,18 @@ private:
     bool load_boot_sector() {
         uint8_t b[512];
         if (slot_bytes_ < sizeof b) {
-            add("boot sector", "boot-sector", "the slot holds only " + plural(slot_bytes_, "byte", "bytes"));
+            add_place("boot sector", "boot-sector", "the slot holds only " + plural(slot_bytes_, "byte", "bytes"));
             return false;
         }
         if (!read(0, b, sizeof b)) {
-            add("boot sector", "unreadable", "cannot be read");
+            add_place("boot sector", "unreadable", "cannot be read");
             return false;
         }
         label_from_boot_ = boot_label(b);
         r_.label = label_from_boot_;
         bool ok = true;
         auto bad = [&](const std::string& what, bool fatal) {
-            add("boot sector", "boot-sector", what);
+            add_place("boot sector", "boot-sector", what);
             if (fatal) ok = false;
         };
         bps_ = ld16(b + BPB_BytsPerSec);
@@ -304,7 +315,8 @@ private:
             if (clusters >= FAT12_LIMIT)
                 bad(grouped(clusters) + " clusters, too many for FAT12 (at most 4,084)", true);
             else if (fat_bytes_ > uint64_t(fatsz_) * bps_)
-                bad("FAT size " + grouped(fatsz_) + " sectors, too small for its " + grouped(clusters) + " clusters",
+                bad("FAT size " + plural(fatsz_, "sector", "sectors") + ", too small for its " +
+                        plural(clusters, "cluster", "clusters"),
                     true);
             n_fatent_ = static_cast<uint32_t>(clusters) + 2;
             data_start_ = meta;
@@ -328,7 +340,7 @@ private:
         fats_.assign(nfats_, std::vector<uint8_t>(fat_bytes_ + 1, 0));
         for (unsigned k = 0; k < nfats_; ++k) {
             if (!read((rsvd_ + uint64_t(k) * fatsz_) * bps_, fats_[k].data(), fat_bytes_)) {
-                add("FAT", "unreadable", "copy " + num(k + 1) + " cannot be read");
+                add_place("FAT", "unreadable", "copy " + num(k + 1) + " cannot be read");
                 if (k == 0) return false;
                 fats_[k] = fats_[0];
             }
@@ -355,7 +367,7 @@ private:
     void check_fat_head() {
         const uint8_t media = fats_[0][0];
         if (!is_media(media))
-            add("FAT", "fat-media",
+            add_place("FAT", "fat-media",
                 "its first entry holds the media byte " + hex(media, 2) + ", must be 0xF0 or 0xF8 to 0xFF");
     }
 
@@ -367,9 +379,10 @@ private:
                 if (differing++ == 0) first = c;
             }
             if (differing)
-                add("FAT", "fat-copies",
+                add_place("FAT", "fat-copies",
                     "copy " + num(k + 1) + " differs from copy 1 in " + plural(differing, "entry", "entries") +
-                        ", the first for cluster " + num(first));
+                        ", the first for cluster " + num(first),
+                    first);
         }
     }
 
@@ -382,24 +395,26 @@ private:
         if (!in_data(first)) {
             add(path, "chain-start",
                 "its chain starts at cluster " + num(first) + ", outside the data area (2 to " + num(n_fatent_ - 1) +
-                    ")");
+                    ")",
+                first);
             return false;
         }
         if (fat(first) == FAT_FREE) {
-            add(path, "chain-free", "its chain starts at cluster " + num(first) + ", which is marked free");
+            add(path, "chain-free", "its chain starts at cluster " + num(first) + ", which is marked free", first);
             return false;
         }
         const int self = static_cast<int>(owner_paths_.size());
         owner_paths_.push_back(path);
         for (uint32_t c = first;;) {
             if (owner_[c] == self) {
-                add(path, "loop", "its chain loops back to cluster " + num(c));
+                add(path, "loop", "its chain loops back to cluster " + num(c), c);
                 return false;
             }
             if (owner_[c] >= 0) {
                 add(path, "cross-link",
                     "cluster " + num(c) + " of its chain belongs to " + owner_paths_[owner_[c]] +
-                        " too (cross-linked)");
+                        " too (cross-linked)",
+                    c);
                 return false;
             }
             owner_[c] = self;
@@ -408,18 +423,19 @@ private:
             const uint32_t next = fat(c);
             if (next >= FAT_END) return true;
             if (next == FAT_BAD) {
-                add(path, "chain-bad", "cluster " + num(c) + " of its chain is marked bad");
+                add(path, "chain-bad", "cluster " + num(c) + " of its chain is marked bad", c);
                 return false;
             }
             if (!in_data(next)) {
                 add(path, "chain-outside",
                     "its chain links cluster " + num(c) + " to " + num(next) + ", outside the data area (2 to " +
-                        num(n_fatent_ - 1) + ")");
+                        num(n_fatent_ - 1) + ")",
+                    c);
                 return false;
             }
             if (fat(next) == FAT_FREE) {
                 add(path, "chain-free",
-                    "its chain links cluster " + num(c) + " to cluster " + num(next) + ", which is marked free");
+                    "its chain links cluster " + num(c) + " to cluster " + num(next) + ", which is marked free", c);
                 return false;
             }
             c = next;
@@ -444,7 +460,7 @@ private:
                 for (size_t k = i; k < j; ++k) {
                     const uint64_t one = (data_start_ + uint64_t(f.clusters[k] - 2) * spc_) * bps_;
                     if (read(one, bytes.data() + k * cb, cb)) continue;
-                    add(f.path, "unreadable", "its cluster " + num(f.clusters[k]) + " cannot be read");
+                    add(f.path, "unreadable", "its cluster " + num(f.clusters[k]) + " cannot be read", f.clusters[k]);
                     std::fill_n(bytes.begin() + static_cast<long>(k * cb), cb, DELETED);
                     if (k == 0) head_unread = true;
                 }
@@ -467,22 +483,42 @@ private:
         return shown(short_name_text(e));
     }
 
-    // The long name gathered so far, for a problem that names it.
-    static std::string partial(const LongName& ln) {
-        std::u16string units;
-        for (char16_t u : ln.units) {
-            if (u == 0) break;
-            units += u;
-        }
+    // A long name or a piece of one as a finding quotes it: in quotes, or
+    // by its length where a floppy name cannot hold it.
+    static std::string quoted(const std::u16string& units) {
         std::string utf8, cp932;
         if (utf16_to_utf8(units, utf8) && host::utf8_to_cp932(utf8, cp932)) return "\"" + shown(cp932) + "\"";
         return "of " + plural(units.size(), "character", "characters");
     }
 
-    void orphan(LongName& ln, const std::string& folder) {
-        if (!ln.active) return;
-        add(folder, "long-name", "the long name " + partial(ln) + " belongs to no entry");
-        ln = LongName();
+    // The text the pieces spell, in the order of their positions.
+    static std::u16string spelled(const LongName& ln) {
+        std::vector<const Piece*> order;
+        for (const Piece& p : ln) order.push_back(&p);
+        std::stable_sort(order.begin(), order.end(), [](const Piece* a, const Piece* b) { return a->n < b->n; });
+        std::u16string out;
+        for (const Piece* p : order) out += p->units;
+        return out;
+    }
+
+    // True when the pieces are one whole name: the first holds its end and
+    // names their count, and they count down to 1 with one checksum.
+    static bool whole(const LongName& ln) {
+        if (ln.empty() || !ln[0].last || ln[0].n != ln.size()) return false;
+        for (size_t i = 0; i < ln.size(); ++i)
+            if (ln[i].n != ln[0].n - i || ln[i].sum != ln[0].sum) return false;
+        return true;
+    }
+
+    // Pieces of a long name that no short entry takes, reported with their
+    // text and what they stand before; then forgotten.
+    void orphan(LongName& ln, const std::string& folder, const std::string& before) {
+        if (ln.empty()) return;
+        const bool one = ln.size() == 1;
+        add(folder, "long-name",
+            std::string(one ? "the long name piece " : "the long name pieces ") + quoted(spelled(ln)) + " before " +
+                before + (one ? " belongs" : " belong") + " to no entry");
+        ln.clear();
     }
 
     void scan(size_t index) {
@@ -500,7 +536,7 @@ private:
             const uint8_t* e = bytes.data() + at;
             if (e[DIR_Name] == 0) break;  // the end of the folder
             if (e[DIR_Name] == DELETED) {
-                orphan(ln, f.path);
+                orphan(ln, f.path, "a deleted entry");
                 continue;
             }
             const uint8_t attr = e[DIR_Attr];
@@ -509,7 +545,7 @@ private:
                 continue;
             }
             if (attr & ATTR_VOLUME_ID) {
-                orphan(ln, f.path);
+                orphan(ln, f.path, "the volume label");
                 if (root && !label_found_) {
                     label_found_ = true;
                     std::string label(reinterpret_cast<const char*>(e), 11);
@@ -521,29 +557,24 @@ private:
             const bool dir = (attr & ATTR_DIRECTORY) != 0;
             const uint32_t first = ld16(e + DIR_FstClusLO);
             if (e[0] == '.' && (is_dot_name(e, false) || is_dot_name(e, true))) {
-                orphan(ln, f.path);
+                orphan(ln, f.path, e[1] == '.' ? "the '..' entry" : "the '.' entry");
                 check_dot(f, e, slot, dots_seen);
                 continue;
             }
             // A complete long name whose checksum is its short name's belongs to it.
             const std::u16string* lfn = nullptr;
             std::u16string name_units;
-            if (ln.active) {
-                if (ln.next != 0) {
-                    orphan(ln, f.path);
-                } else if (ln.sum != short_name_sum(e)) {
-                    add(f.path + "/" + display_name(e, nullptr), "long-name",
-                        "the long name " + partial(ln) + " before it does not belong to it (checksum " +
-                            hex(ln.sum, 2) + ", its short name gives " + hex(short_name_sum(e), 2) + ")");
-                    ln = LongName();
-                } else {
-                    for (char16_t u : ln.units) {
-                        if (u == 0) break;
-                        name_units += u;
-                    }
-                    lfn = &name_units;
-                    ln = LongName();
-                }
+            if (!whole(ln)) {
+                orphan(ln, f.path, shown(short_name_text(e)));
+            } else if (ln[0].sum != short_name_sum(e)) {
+                add(f.path + "/" + display_name(e, nullptr), "long-name",
+                    "the long name " + quoted(spelled(ln)) + " before it does not belong to it (checksum " +
+                        hex(ln[0].sum, 2) + ", its short name gives " + hex(short_name_sum(e), 2) + ")");
+                ln.clear();
+            } else {
+                name_units = spelled(ln);
+                lfn = &name_units;
+                ln.clear();
             }
             const std::string path = f.path + "/" + display_name(e, lfn);
             if (const uint8_t c = bad_short_name_char(e)) {
@@ -565,6 +596,9 @@ private:
             }
             if (dir) {
                 ++r_.folders;
+                if (const uint32_t size = ld32(e + DIR_FileSize))
+                    add(path, "size", "a folder, but its entry gives it the size " + plural(size, "byte", "bytes") +
+                                          " (a folder's is 0)");
                 if (first == 0) {
                     add(path, "chain-start", "a folder with no cluster (it would be the root folder again)");
                     continue;
@@ -589,7 +623,7 @@ private:
                 check_file(e, path);
             }
         }
-        orphan(ln, f.path);
+        orphan(ln, f.path, "the end of the folder");
         if (!root && !head_unread && (!dots_seen[0] || !dots_seen[1]))
             add(f.path, "dot-entry",
                 std::string("its ") +
@@ -611,31 +645,20 @@ private:
 
     void gather(LongName& ln, const uint8_t* e, const std::string& folder) {
         const uint8_t ord = e[LDIR_Ord];
-        const unsigned n = ord & 0x3F;
-        if (ord & LAST_LONG_ENTRY) {
-            orphan(ln, folder);
-            if (n == 0 || n > MAX_LFN_ENTRIES) {
-                add(folder, "long-name", "a long-name entry with the impossible position " + num(n));
-                return;
-            }
-            ln.active = true;
-            ln.sum = e[LDIR_Chksum];
-            ln.parts = n;
-            ln.units.assign(n * LFN_UNITS, 0);
-        } else if (!ln.active || ln.next == 0 || n != ln.next || e[LDIR_Chksum] != ln.sum) {
-            // A piece that does not continue the name being gathered.
-            if (ln.active) {
-                orphan(ln, folder);
-            } else {
-                add(folder, "long-name", "a piece of a long name that belongs to no entry");
-            }
+        Piece piece{ord & 0x3Fu, (ord & LAST_LONG_ENTRY) != 0, e[LDIR_Chksum], {}};
+        for (size_t offset : LFN_OFFSETS) {
+            const char16_t u = static_cast<char16_t>(ld16(e + offset));
+            if (u == 0 || u == 0xFFFF) break;
+            piece.units += u;
+        }
+        if (piece.n == 0 || piece.n > MAX_LFN_ENTRIES) {
+            add(folder, "long-name",
+                "a long-name entry " + quoted(piece.units) + " with the impossible position " + num(piece.n));
             return;
         }
-        for (unsigned k = 0; k < LFN_UNITS; ++k) {
-            const char16_t u = static_cast<char16_t>(ld16(e + LFN_OFFSETS[k]));
-            ln.units[(n - 1) * LFN_UNITS + k] = u == 0xFFFF ? 0 : u;
-        }
-        ln.next = n - 1;
+        // The piece that holds a name's end begins a name.
+        if (piece.last) orphan(ln, folder, "another long name");
+        ln.push_back(std::move(piece));
     }
 
     void check_dot(const Folder& f, const uint8_t* e, size_t slot, bool dots_seen[2]) {
@@ -654,7 +677,8 @@ private:
             add(f.path, "dot-entry",
                 "its " + name + " entry points to cluster " + num(points) + ", not to " +
                     (two ? "its parent " + target.path : std::string("itself")) + " (cluster " + num(target.first) +
-                    ")");
+                    ")",
+                points);
     }
 
     void check_file(const uint8_t* e, const std::string& path) {
@@ -696,9 +720,10 @@ private:
                 lost.push_back(c);
         }
         if (!lost.empty())
-            add("FAT", "lost",
+            add_place("FAT", "lost",
                 plural(lost.size(), "cluster", "clusters") + " (" + grouped(lost.size() * uint64_t(spc_) * bps_) +
-                    " bytes) marked used that no file or folder reaches (lost): " + runs_of(lost));
+                    " bytes) marked used that no file or folder reaches (lost): " + runs_of(lost),
+                lost.front());
     }
 
     const ReadBytes& read_;
@@ -730,9 +755,9 @@ private:
 
 }  // namespace
 
-FloppyReport check_floppy(const ReadBytes& read, uint64_t floppy_bytes, int number) {
+FloppyReport check_floppy(const ReadBytes& read, uint64_t floppy_bytes, int number, const std::string& drive) {
     FloppyReport report;
-    FloppyChecker(read, floppy_bytes, number, report).run();
+    FloppyChecker(read, floppy_bytes, drive + "/" + std::to_string(number), report).run();
     return report;
 }
 
@@ -743,7 +768,8 @@ FloppyReport check_floppy(MyPartitionTable& drive, int n) {
         FloppyReport report;
         report.problems.push_back({"entry " + std::to_string(n), "unreadable",
                                    in_table ? "its table entry does not place it on the drive, so it is not read"
-                                            : "the table has no floppy " + std::to_string(n)});
+                                            : "the table has no floppy " + std::to_string(n),
+                                   std::string(), std::nullopt});
         return report;
     }
     const PartitionEntry& entry = *drive.GetEntry(n);
@@ -751,7 +777,8 @@ FloppyReport check_floppy(MyPartitionTable& drive, int n) {
     auto read = [&drive, start](uint64_t offset, void* buffer, size_t count) {
         return count <= UINT_MAX && drive.DiskRead(start + offset, buffer, static_cast<unsigned>(count));
     };
-    return check_floppy(read, uint64_t(entry.sector_count) * s, n);
+    const char letter = static_cast<char>(std::toupper(static_cast<unsigned char>(drive.GetDriveLetter())));
+    return check_floppy(read, uint64_t(entry.sector_count) * s, n, letter ? std::string(1, letter) + ":" : "");
 }
 
 unsigned check_floppies(MyPartitionTable& drive, int first, int last, const AfterFloppy& after_each) {

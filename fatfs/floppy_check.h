@@ -37,14 +37,17 @@ struct FloppyReport {
     uint32_t cluster_bytes = 0;     // bytes per cluster
 };
 
-// Checks the floppy numbered number (used in its paths, "/3/...") whose
-// slot holds floppy_bytes bytes, read through read.
-FloppyReport check_floppy(const ReadBytes& read, uint64_t floppy_bytes, int number);
+// Checks the floppy numbered number whose slot holds floppy_bytes bytes,
+// read through read. Its findings name files and folders by whole paths,
+// drive + "/3/GAMES/DOOM.WAD" ("E:/3/GAMES/DOOM.WAD" for the drive "E:"), as
+// the shell tool's commands take them.
+FloppyReport check_floppy(const ReadBytes& read, uint64_t floppy_bytes, int number, const std::string& drive = "");
 
 // ---- The floppies of an open drive -------------------------------------------
 
-// Checks floppy n of the open drive (a FatFs object will do), reading its
-// slot's bytes through drive.DiskRead: the slot the table entry places, as
+// Checks floppy n of the open drive (a FatFs object will do), its paths
+// under the drive's letter ("E:/3/..."), reading its slot's bytes through
+// drive.DiskRead: the slot the table entry places, as
 // read when the drive was opened, of the entry's size. A floppy whose entry
 // places it on the drive is read even where the entry is wrong in other ways
 // (check_table reports those). Otherwise, and for an n that names no floppy

@@ -37,7 +37,7 @@ bool entry_on_drive(const PartitionEntry& e, uint64_t disk_sectors) {
 TableReport check_table(const PartitionTableBlock& t, uint64_t disk_sectors, unsigned s) {
     TableReport r;
     auto add = [&r](const std::string& where, const std::string& what) {
-        r.problems.push_back({where, "table", what});
+        r.problems.push_back({where, "table", what, std::string(), std::nullopt});
     };
     if (t.magic != PARTITION_TABLE_MAGIC) {
         add("table", "no floppy table: its magic is " + hex(t.magic, 8) + ", not " + hex(PARTITION_TABLE_MAGIC, 8));

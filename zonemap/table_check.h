@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -17,9 +18,11 @@ namespace fat_check {
 
 // One finding.
 struct Problem {
-    std::string where;  // what it is about: "table", "entry 4", "boot sector", "FAT", "/3/GAMES/DOOM.WAD"
+    std::string where;  // what it is about: "table", "entry 4", "boot sector", "FAT", "E:/3/GAMES/DOOM.WAD"
     std::string kind;   // a fixed word for scripts: "cross-link", "size", "lost", "table", ...
     std::string what;   // the finding in words
+    std::string path;   // the file or folder it is about, as where names it; "" for a place of the drive
+    std::optional<uint32_t> cluster;  // the cluster it names (the first of them for lost clusters), if any
 };
 
 struct TableReport {

@@ -7,6 +7,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <fstream>
+#include <set>
+#include <sstream>
 
 #include "cli_support.h"
 #include "floppy_cases.h"
@@ -71,6 +74,51 @@ TEST(Check, FindsEveryDamageAndNamesIt) {
     }
     EXPECT_TRUE(before == cli_test::slurp(drive.image())) << "the check wrote to the drive";
 
+    // Each problem names its file or folder by a path the other commands
+    // take, or null for a place, and the cluster it is about, if any.
+    struct Named {
+        int floppy;  // -1: the table
+        const char* where;
+        json path, cluster;
+    } named[] = {
+        {1, "E:/1/B.TXT", "E:/1/B.TXT", 2},
+        {1, "FAT", nullptr, 3},
+        {2, "E:/2/C.BIN", "E:/2/C.BIN", 4},
+        {6, "FAT", nullptr, 100},
+        {13, "boot sector", nullptr, nullptr},
+        {14, "E:/14/写真/夏の海.jpg", "E:/14/写真/夏の海.jpg", nullptr},
+        {16, "E:/16/A.TXT", "E:/16/A.TXT", 2849},
+        {16, "E:/16/C.BIN", "E:/16/C.BIN", 4},
+        {20, "E:/20", "E:/20", nullptr},
+        {-1, "entry 21", nullptr, nullptr},
+    };
+    for (const Named& n : named) {
+        const json& problems = n.floppy < 0 ? report["table"]["problems"] : floppies[n.floppy]["problems"];
+        auto p = std::find_if(problems.begin(), problems.end(), [&](const json& p) { return p["where"] == n.where; });
+        ASSERT_NE(problems.end(), p) << n.where << lines(problems);
+        EXPECT_EQ(n.path, (*p)["path"]) << n.where;
+        EXPECT_EQ(n.cluster, (*p)["cluster"]) << n.where;
+        EXPECT_TRUE((*p)["kind"].is_string() && (*p)["text"].is_string()) << n.where;
+    }
+
+    // The manual page says what to do about every kind of problem found.
+    std::set<std::string> kinds;
+    for (const json& p : report["table"]["problems"]) kinds.insert(p["kind"]);
+    for (const json& floppy : floppies)
+        for (const json& p : floppy["problems"]) kinds.insert(p["kind"]);
+    std::set<std::string> advised;  // the words of the manual's .TP tags
+    {
+        std::ifstream page(QUORIN_MANUAL);
+        bool tag = false;
+        for (std::string line; std::getline(page, line); tag = line == ".TP") {
+            if (!tag) continue;
+            for (size_t at; (at = line.find("\\-")) != std::string::npos;) line.replace(at, 2, "-");
+            std::istringstream words(line);
+            for (std::string w; words >> w;) advised.insert(w.substr(0, w.find_last_not_of("\",") + 1));
+        }
+    }
+    for (const std::string& kind : kinds) EXPECT_TRUE(advised.count(kind)) << kind << " is not in the manual page";
+
     // The same as a person reads it: a line a floppy, each problem on an
     // indented line below it. These words name the field or file.
     const cli_test::Run text = quorin("check E:");
@@ -84,28 +132,32 @@ TEST(Check, FindsEveryDamageAndNamesIt) {
     EXPECT_NE(std::string::npos, text.out.find(" overlap entry " + std::to_string(overlapping + 1) + " ")) << text.out;
     said("0 FLOPPY01 ok");
     said("1 FLOPPY02: 2 problems");
-    said("  /1/B.TXT: cluster 2 of its chain belongs to /1/A.TXT too (cross-linked)");
+    said("  E:/1/B.TXT: cluster 2 of its chain belongs to E:/1/A.TXT too (cross-linked)");
     said("  FAT: 1 cluster (512 bytes) marked used that no file or folder reaches (lost): 3");
-    said("  /2/C.BIN: its chain loops back to cluster 4");
-    said("  /5/A.TXT: size 1,000,000 bytes but its chain holds 512 bytes (1 cluster)");
+    said("  E:/2/C.BIN: its chain loops back to cluster 4");
+    said("  E:/5/A.TXT: size 1,000,000 bytes but its chain holds 512 bytes (1 cluster)");
     said("  FAT: copy 2 differs from copy 1 in 1 entry, the first for cluster 100");
-    said("  /7/DIR/SUB: is /7/DIR itself, a folder inside itself (not followed)");
-    said("  /8/B?D.TXT: invalid short name \"B?D     TXT\": '?' is not allowed");
-    said("  /9/A.TXT: a second entry of the short name A.TXT in /9");
-    said("  /10/C.BIN: its chain links cluster 5 to cluster 1000, which is marked free");
+    said("  E:/7/DIR/SUB: is E:/7/DIR itself, a folder inside itself (not followed)");
+    said("  E:/8/B?D.TXT: invalid short name \"B?D     TXT\": '?' is not allowed");
+    said("  E:/9/A.TXT: a second entry of the short name A.TXT in E:/9");
+    said("  E:/10/C.BIN: its chain links cluster 5 to cluster 1000, which is marked free");
     said(
-        "  /11/ALONGF~1.TXT: the long name \"A long file name.txt\" before it does not belong to it "
+        "  E:/11/ALONGF~1.TXT: the long name \"A long file name.txt\" before it does not belong to it "
         "(checksum 0x03, its short name gives 0x02)");
     said("  boot sector: media byte 0x12, must be 0xF0 or 0xF8 to 0xFF");
     said("13 (no label): 1 problem (it cannot be mounted, so its files were not checked)");
     said("  boot sector: bytes per sector 0, must be 512, 1024, 2048 or 4096");
-    said("  /14/caf%90.txt: size 100,000 bytes but its chain holds 512 bytes (1 cluster)");
-    said("  /14/写真/夏の海.jpg: size 100,000 bytes but its chain holds 1,024 bytes (2 clusters)");
-    said("  /15/C.BIN: cluster 5 of its chain is marked bad");
-    said("  /16/A.TXT: its chain starts at cluster 2849, outside the data area (2 to 2848)");
-    said("  /16/C.BIN: its chain links cluster 4 to 2849, outside the data area (2 to 2848)");
+    said("  E:/14/caf%90.txt: size 100,000 bytes but its chain holds 512 bytes (1 cluster)");
+    said("  E:/14/写真/夏の海.jpg: size 100,000 bytes but its chain holds 1,024 bytes (2 clusters)");
+    said("  E:/15/C.BIN: cluster 5 of its chain is marked bad");
+    said("  E:/16/A.TXT: its chain starts at cluster 2849, outside the data area (2 to 2848)");
+    said("  E:/16/C.BIN: its chain links cluster 4 to 2849, outside the data area (2 to 2848)");
+    said("  E:/17/DIR: a folder, but its entry gives it the size 4,096 bytes (a folder's is 0)");
+    said("  E:/18/B%7F.TXT: invalid short name \"B%7F      TXT\": 0x7F is not allowed");
+    said("  E:/19: the long name pieces \"A long file name.txt\" before ALONGF~1.TXT belong to no entry");
+    said("  E:/20: the long name piece \"ame.txt\" before a deleted entry belongs to no entry");
     // The floppy after the table case reads the table case's slot.
-    char next_label[16];
+    char next_label[32];
     std::snprintf(next_label, sizeof next_label, "FLOPPY%02d", overlapping + 1);
     said(std::to_string(overlapping + 1) + " " + next_label + " ok");
     EXPECT_TRUE(before == cli_test::slurp(drive.image())) << "the check wrote to the drive";
@@ -154,7 +206,9 @@ TEST(Check, RangesDrivesAndLocks) {
         {"check E:2", 0, "table ok\n2 FLOPPY03 ok\n", ""},
         {"check e:1-3", 0, "table ok\n1 FLOPPY02 ok\n2 FLOPPY03 ok\n3 FLOPPY04 ok\n", ""},
         {"check E", 0, "table ok\n0 FLOPPY01 ok\n1 FLOPPY02 ok\n2 FLOPPY03 ok\n3 FLOPPY04 ok\n", ""},
-        {"check E:2-4", 1, "", "quorin: E:2-4: no such floppy: the drive has floppies 0 to 3\n"},
+        // A floppy the drive lacks is a wrong argument.
+        {"check E:2-4", 2, "", "quorin: check: \"E:2-4\": no such floppy: E: has floppies 0 to 3\n"},
+        {"check E:500", 2, "", "quorin: check: \"E:500\": no such floppy: E: has floppies 0 to 3\n"},
         {"check F:", 1, "table: 1 problem\n  no floppy table: its magic is 0x00000000, not 0xAFED5EA7\n",
          "quorin: F: problems found in the table\n"},
         {"check G:", 1, "", "quorin: G: no such drive\n"},

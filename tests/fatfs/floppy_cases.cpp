@@ -215,6 +215,35 @@ const std::vector<Damage>& damages() {
          },
          {{"/N/A.TXT", "chain-start"}, {"/N/C.BIN", "chain-outside"}, {"FAT", "lost"}},
          {}},
+        {"a folder whose entry gives it a size",
+         [](PreparedDrive& d, int n) {
+             d.mtools("mmd", n, "::/DIR");
+             put_file(d, n, "DIR/F.TXT", 10);
+             fixtures::write_bytes(d.image(), root_entry(d, n, "DIR        ") + 28, le(4096, 4));
+         },
+         {{"/N/DIR", "size"}},
+         {}},
+        {"the byte 0x7F in a short name",
+         [](PreparedDrive& d, int n) {
+             three_files(d, n);
+             fixtures::write_bytes(d.image(), root_entry(d, n, "B       TXT") + 1, {0x7F});
+         },
+         {{"/N/B%7F.TXT", "name"}},
+         {}},
+        {"a long name whose first piece lost the mark of the name's end",
+         [](PreparedDrive& d, int n) {
+             put_file(d, n, "A long file name.txt", 10);
+             fixtures::write_bytes(d.image(), root_entry(d, n, "ALONGF~1TXT") - 64, {0x02});  // was 0x42
+         },
+         {{"/N", "long-name"}},
+         {}},
+        {"a long name missing its first piece",
+         [](PreparedDrive& d, int n) {
+             put_file(d, n, "A long file name.txt", 10);
+             fixtures::write_bytes(d.image(), root_entry(d, n, "ALONGF~1TXT") - 32, {0xE5});
+         },
+         {{"/N", "long-name"}},
+         {}},
         {"a table entry that overlaps the next",
          [](PreparedDrive& d, int n) {
              three_files(d, n);
@@ -271,10 +300,11 @@ void fill_with_fatfs(PreparedDrive& d, int n) {
 std::vector<Finding> numbered(const std::vector<Finding>& findings, int n) {
     std::vector<Finding> out;
     for (Finding f : findings) {
-        for (const char* marker : {"/N/", "entry N"}) {
+        for (const char* marker : {"/N", "entry N"}) {
             size_t at = f.where.find(marker);
             if (at != std::string::npos) f.where.replace(at + std::string(marker).find('N'), 1, std::to_string(n));
         }
+        if (f.where.rfind("/", 0) == 0) f.where = "E:" + f.where;
         out.push_back(f);
     }
     std::sort(out.begin(), out.end());

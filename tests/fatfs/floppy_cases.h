@@ -13,7 +13,7 @@ namespace floppy_cases {
 
 // A finding the check must make: what it is about and its kind.
 struct Finding {
-    std::string where;  // "/N/..." paths hold the floppy number as "N"
+    std::string where;  // "/N/..." and "/N" paths hold the floppy number as "N"
     std::string kind;
     bool operator<(const Finding& o) const { return where != o.where ? where < o.where : kind < o.kind; }
     bool operator==(const Finding& o) const { return where == o.where && kind == o.kind; }
@@ -37,7 +37,8 @@ void fill_with_mtools(PreparedDrive& drive, int n);
 // long and Japanese names (one with a first byte 0xE5), files of several sizes.
 void fill_with_fatfs(PreparedDrive& drive, int n);
 
-// The findings with the floppy number written in.
+// The findings of floppy n of drive E:, with the number written in and
+// paths whole ("E:/3/A.TXT").
 std::vector<Finding> numbered(const std::vector<Finding>& findings, int n);
 
 // True when fsck.fat -n says more about floppy n than the label note that

@@ -65,6 +65,7 @@ TEST(FatCheck, AFloppyThatCannotBeMountedIsReportedAndNotWalked) {
          {0x41, 0x0B},
          "total sectors 2,881 (1,475,072 bytes) reach past the end of its slot (1,474,560 bytes)"},
         {"a FAT too small", 22, {2, 0}, "FAT size 2 sectors, too small for its 2,861 clusters"},
+        {"a FAT of one sector", 22, {1, 0}, "FAT size 1 sector, too small for its 2,863 clusters"},
     };
     for (const Case& c : cases) {
         auto saved = fixtures::read_bytes(drive.image(), at + c.offset, c.bytes.size());
