@@ -165,7 +165,9 @@ int Cli::Main(CLI::App& app, int argc, char** argv) {
         return usage_error(chosen->app, e.what());
     }
     std::fflush(Out());
-    if (Interrupted()) return 128 + Interrupted();
+    // A job that heard the signal and stopped exits as the signal would
+    // have ended it; one that finished first exits as it finished.
+    if (stopped_) return 128 + (Interrupted() ? Interrupted() : SIGINT);
     return failed_ ? kNotDone : kAllDone;
 }
 
@@ -182,6 +184,7 @@ void Cli::Fail(const std::string& what, const std::string& why) {
 int Cli::Interrupted() const { return stop_signal; }
 
 void Cli::Stopped(const std::string& before) {
+    stopped_ = true;
     std::cerr << "quorin: interrupted: stopped before " << before << std::endl;
 }
 

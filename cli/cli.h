@@ -27,8 +27,8 @@ namespace cli {
 
 using Json = nlohmann::ordered_json;
 
-// Exit statuses: all done, something not done, a usage error. An
-// interrupted run exits with 128 and the signal's number.
+// Exit statuses: all done, something not done, a usage error. A run that
+// stopped at a signal exits with 128 and the signal's number.
 constexpr int kAllDone = 0;
 constexpr int kNotDone = 1;
 constexpr int kUsage = 2;
@@ -63,7 +63,9 @@ public:
     // jobs look at it at their safe points and stop there.
     int Interrupted() const;
     // Says what an interrupted job stopped before ("quorin: interrupted:
-    // stopped before WHAT").
+    // stopped before WHAT"); the run then exits with 128 and the signal's
+    // number. A job that finished although a signal came does not call it,
+    // and exits as it finished.
     void Stopped(const std::string& before);
 
     // Asks question on the terminal ("question [y/N] "): true for y or yes.
@@ -87,6 +89,7 @@ private:
     };
     std::vector<Action> actions_;
     bool failed_ = false;
+    bool stopped_ = false;  // a job stopped at a signal
 };
 
 // ---- Drives and paths ----------------------------------------------------------

@@ -102,6 +102,7 @@ public:
             const FILEINFO entry = here.entries[here.next++];
             if (entry.name == "." || entry.name == "..") continue;
             const std::string inner = here.path + "/" + entry.name;
+            if (Interrupted(inner)) return;
             if (entry.is_directory)
                 enter(inner);
             else
@@ -111,6 +112,7 @@ public:
 
     // Removes one file, or one empty folder.
     void Entry(const std::string& path, bool folder) {
+        if (Interrupted(path)) return;
         if (fs_.Delete(path)) return;
         const int result = fs_.GetLastResult();
         if (result == FR_DENIED)
@@ -119,6 +121,17 @@ public:
             Failed(path, ResultText(result));
     }
 
+    // Whether a signal stopped the removal before the entry at next; said
+    // once, naming the first entry left.
+    bool Interrupted(const std::string& next) {
+        if (stopped_) return true;
+        if (!cli_.Interrupted()) return false;
+        stopped_ = true;
+        cli_.Stopped("removing " + DrivePath(letter_, next));
+        return true;
+    }
+    bool stopped() const { return stopped_; }
+
 private:
     void Failed(const std::string& path, const std::string& why) { cli_.Fail(DrivePath(letter_, path), why); }
 
@@ -126,6 +139,7 @@ private:
     FatFs& fs_;
     char letter_;
     std::set<FatFs::FolderId> seen_;  // the folders gone into
+    bool stopped_ = false;
 };
 
 void remove_entries(Cli& cli, const std::vector<std::string>& arguments, bool recursive) {
@@ -146,6 +160,7 @@ void remove_entries(Cli& cli, const std::vector<std::string>& arguments, bool re
         } else {
             cli.Fail(text, NotFoundWhy(*drive, where, "no such file or folder"));
         }
+        if (remover.stopped()) return;
     }
 }
 

@@ -5,6 +5,8 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <signal.h>
+
 #include <set>
 
 #include "floppy_checks.h"
@@ -245,6 +247,19 @@ TEST_F(DriveJobs, FormatAndActivateAreRefusedWhileAnotherProgramReadsTheDrive) {
     }
     close(holder);
     EXPECT_EQ(0, quorin("activate E: 2").status) << "free again";
+}
+
+// A signal that comes while a job runs to its end is not the job's end: an
+// activate sent SIGTERM from its start on swaps the floppies (the exchange
+// is never left half done) and exits 0, saying nothing of the signal.
+TEST_F(DriveJobs, AJobThatFinishedExitsAsItFinished) {
+    Prepare(4);
+    ASSERT_EQ(Mt("mcopy", 3, Q(PcFile("three.txt", "floppy three")) + " ::/"), 0);
+    const cli_test::Run run = cli_test::signalled("activate E: 3", SIGTERM);
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(FloppyFile(0, "/three.txt"), "floppy three");
+    EXPECT_EQ(json::parse(quorin("floppies E: --json").out)["floppies"][3]["active"], true);
 }
 
 }  // namespace

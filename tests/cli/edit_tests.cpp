@@ -1,6 +1,8 @@
 // mkdir, rm, mv and find on floppies that mtools filled and reads back;
 // a run that reads two drives; rm -r on a floppy whose folder holds itself
 // or leads into its root.
+#include <signal.h>
+
 #include "floppy_checks.h"
 
 using cli_test::quorin;
@@ -179,6 +181,34 @@ TEST_F(Edits, RemovingAFolderThatLeadsIntoTheRootLeavesTheRootAlone) {
     EXPECT_EQ(Mt("mdir -b", 1, "::/", &listing), 0);
     EXPECT_NE(listing.find("KEEPME.TXT"), std::string::npos) << listing;
     EXPECT_EQ(FloppyFile(1, "/KEEPME.TXT"), "keep");
+}
+
+// rm -r heeds Ctrl-C at its next entry: a removal of 40 files (each write
+// to the drive slowed to 20 ms) sent SIGINT after its first few writes
+// stops there, says before which entry in one line, and exits 130; what it
+// removed is gone, the rest is whole, and the floppy is sound.
+TEST_F(Edits, RemovingStopsAtTheNextEntryAfterCtrlC) {
+    Prepare(2);
+    std::string files;
+    for (int i = 0; i < 40; ++i) files += " " + Q(PcFile("many/f" + std::to_string(100 + i) + ".txt", "x"));
+    ASSERT_EQ(Mt("mmd", 1, "::/many"), 0);
+    ASSERT_EQ(Mt("mcopy", 1, files + " ::/many/"), 0);
+    const std::string log = folder.file("slow.log");
+    const cli_test::Run run = cli_test::signalled(
+        "rm -r E:/1/many", SIGINT, "[ $(stat -c %s " + Q(log) + " 2>/dev/null || echo 0) -ge 6 ]",
+        "ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0 QUORIN_TEST_SLOW_WRITES=1 "
+        "QUORIN_TEST_SLOW_LOG=" + Q(log) + " LD_PRELOAD=" + Q(SLOW_FILES));
+    EXPECT_EQ(run.status, 130) << run.err;
+    const ::Tree left = Tree(1);
+    ASSERT_GE(left.size(), 2u);
+    ASSERT_LT(left.size(), 40u) << "nothing was removed";
+    EXPECT_EQ(left[0], "/many/");
+    // The files go in name order: those left are the last ones, from the
+    // one the stop names.
+    EXPECT_EQ(run.err, "quorin: interrupted: stopped before removing E:/1" + left[1] + "\n");
+    EXPECT_EQ(left.back(), "/many/f139.txt");
+    std::string fsck;
+    EXPECT_TRUE(Fsck(1, &fsck)) << fsck;
 }
 
 }  // namespace

@@ -1,7 +1,8 @@
 /* Loaded into the shell tool (LD_PRELOAD) by the tests that interrupt it:
  * every PC file whose name begins with "slow-" takes 20 ms to open for
  * reading, so that a copy of a few hundred of them is surely under way when
- * the test sends its signal. Each such
+ * the test sends its signal; with QUORIN_TEST_SLOW_WRITES set, so does every
+ * pwrite (a drive's writes), for jobs that read no PC file. Each such
  * event adds one byte to the file named by QUORIN_TEST_SLOW_LOG, which the
  * test watches to know how far the copy has come. */
 #define _GNU_SOURCE
@@ -38,3 +39,12 @@ FILE* fopen(const char* path, const char* mode) {
 }
 
 FILE* fopen64(const char* path, const char* mode) { return fopen(path, mode); }
+
+ssize_t pwrite(int fd, const void* buffer, size_t count, off_t offset) {
+    static ssize_t (*real)(int, const void*, size_t, off_t);
+    if (!real) real = (ssize_t(*)(int, const void*, size_t, off_t))dlsym(RTLD_NEXT, "pwrite");
+    if (getenv("QUORIN_TEST_SLOW_WRITES")) wait_a_little();
+    return real(fd, buffer, count, offset);
+}
+
+ssize_t pwrite64(int fd, const void* buffer, size_t count, off_t offset) { return pwrite(fd, buffer, count, offset); }
