@@ -162,6 +162,24 @@ FRESULT dir_find(Lookup& lk) {
     }
 }
 
+// dir_find for a name as the path spells it: a long name that ends in
+// blanks or dots exactly as spelled first (such a name is listed as it is,
+// and must be reachable under it), then the name the module makes of it.
+FRESULT dir_find_spelled(Lookup& lk) {
+    Name& nm = lk.name;
+    if (nm.exact_len != nm.lfn_len && !(nm.flags & (NS_DOT | NS_RAW))) {
+        const UINT made_len = nm.lfn_len;
+        const BYTE made_flags = nm.flags;
+        nm.lfn_len = nm.exact_len;
+        nm.flags |= NS_LOSS;  // long names only: no short name ends in a blank or a dot
+        FRESULT res = dir_find(lk);
+        nm.lfn_len = made_len;
+        nm.flags = made_flags;
+        if (res != FR_NO_FILE) return res;
+    }
+    return dir_find(lk);
+}
+
 // Reads folder entries from c on up to the next entry that can be listed.
 // FR_OK with c at its short entry and its long name in buf (len 0 for
 // none); FR_NO_FILE at the end of the folder (c.sect becomes 0).
@@ -424,6 +442,7 @@ FRESULT cursor_entry(Cursor& c, BYTE** entry) {
 FRESULT follow_path(FATFS* fs, const TCHAR* path, Lookup& lk, WCHAR* lfn_buf) {
     lk.name.lfn = lfn_buf;
     lk.name.lfn_len = 0;
+    lk.name.exact_len = 0;
     lk.name.flags = 0;
     lk.dir = Cursor{fs, fs->cdir, 0, 0, 0};
     lk.lfn_index = NO_INDEX;
@@ -444,7 +463,7 @@ FRESULT follow_path(FATFS* fs, const TCHAR* path, Lookup& lk, WCHAR* lfn_buf) {
         // The root has no dot entries ("." and ".." stay there), whatever a
         // hostile root may hold under those names.
         bool dot_at_root = (lk.name.flags & NS_DOT) && lk.dir.sclust == 0;
-        res = dot_at_root ? FR_NO_FILE : dir_find(lk);
+        res = dot_at_root ? FR_NO_FILE : dir_find_spelled(lk);
         if (res == FR_NO_FILE && (lk.name.flags & NS_DOT)) {
             // A folder without dot entries is taken for the root.
             lk.dir.sclust = 0;

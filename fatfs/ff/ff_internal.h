@@ -153,8 +153,9 @@ inline bool is_raw_unit(WCHAR w) { return (w & 0xFF00) == RAW_UNIT_BASE; }
 struct Name {
     BYTE sfn[11];             // the short name, blank-padded, code page 932
     BYTE flags;               // NS_ flags
-    WCHAR* lfn;               // the long name (UTF-16), FF_MAX_LFN + 1 units, NUL-terminated
-    UINT lfn_len;             // units in lfn
+    WCHAR* lfn;               // the long name (UTF-16), FF_MAX_LFN + 1 units, NUL-terminated after exact_len
+    UINT lfn_len;             // units of the name as the module makes it: trailing blanks and dots dropped
+    UINT exact_len;           // units as the path spells it, trailing blanks and dots kept (>= lfn_len)
 };
 
 // The module's name buffer from ff_memalloc, returned on scope exit.
@@ -176,6 +177,11 @@ struct LfnBuffer {
 // character whose second byte no short name may hold (a lower-case letter,
 // "[", "\\", "]", "|") gives NS_UNFIT: such a name finds an entry that
 // exists, but no entry is made under it (name_creatable).
+// Trailing blanks and dots are no part of a name the module makes
+// (lfn_len, sfn): "a.txt." makes "a.txt". A long name read from a disk may
+// still end in them, and the path that spells it exactly (exact_len) finds
+// it first (see follow_path). A name of blanks and dots alone ("...", not
+// "." or "..") is FR_INVALID_NAME.
 FRESULT create_name(Name& name, const TCHAR** path);
 // Whether an entry may be made under a name create_name gave: not "." or
 // "..", nor a name with NS_UNFIT.

@@ -175,19 +175,20 @@ FRESULT create_name(Name& nm, const TCHAR** path) {
 
     BYTE* sfn = nm.sfn;
     std::memset(sfn, ' ', 11);
+    lfn[len] = 0;
+    nm.exact_len = len;
     if ((len == 1 && lfn[0] == '.') || (len == 2 && lfn[0] == '.' && lfn[1] == '.')) {
         sfn[0] = '.';
         if (len == 2) sfn[1] = '.';
-        lfn[len] = 0;
         nm.lfn_len = len;
         nm.flags = cf | NS_DOT;
         return FR_OK;
     }
-    // Trailing blanks and dots are not part of a name.
+    // Trailing blanks and dots are not part of a name the module makes; the
+    // units stay behind lfn_len for the exact lookup.
     while (len > 0 && (lfn[len - 1] == ' ' || lfn[len - 1] == '.')) --len;
-    if (len == 0) return FR_INVALID_NAME;
-    lfn[len] = 0;
     nm.lfn_len = len;
+    if (len == 0) return FR_INVALID_NAME;
 
     // The short name: leading blanks and dots dropped, the extension after
     // the last dot, blanks and other dots dropped, letters in upper case,

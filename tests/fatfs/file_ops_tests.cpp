@@ -118,6 +118,47 @@ TEST_F(Listing, ListedNameOfAnEntry) {
     }
 }
 
+// Long names that end in a dot or a blank, as another system may write
+// them, are opened under the name listed; the name without them still names
+// its own file. A name typed with trailing dots or blanks makes a file
+// without them, as FAT's rules say, and one of dots alone makes none.
+TEST_F(Listing, NamesEndingInADotOrABlankOpenAsListed) {
+    for (const char* name : {"name dot.txt", "name blank.txt", "name dot.tx"})
+        drive.mtools("mcopy", 2, "'" + drive.pc_file("content", name) + "' '::/" + name + "'");
+    // "name dot.txt" fills one long-name entry, "name blank.txt" two: their
+    // last letter becomes a dot and a blank.
+    const uint64_t root = 512ull * drive.start_sector(2) + 19 * 512;
+    const std::vector<uint8_t> entries = drive.root_folder(2);
+    const size_t dot = fixtures::entry_offset(entries, "NAMEDO~1TXT"), blank = fixtures::entry_offset(entries, "NAMEBL~1TXT");
+    ASSERT_NE(std::string::npos, dot);
+    ASSERT_NE(std::string::npos, blank);
+    fixtures::write_bytes(drive.image(), root + dot - 32 + 28, {'.', 0});   // unit 11 of the one entry before it
+    fixtures::write_bytes(drive.image(), root + blank - 64 + 1, {' ', 0});  // unit 13, the first of the last entry
+    std::vector<FILEINFO> list;
+    ASSERT_TRUE(fs.ReadDirectory("/2", list, false));
+    EXPECT_EQ((std::vector<std::string>{"name dot.tx.", "name blank.tx ", "name dot.tx"}), names_of(list));
+    struct Case {
+        const char* typed;
+        const char* content;
+    } cases[] = {{"name dot.tx.", "name dot.txt"}, {"name blank.tx ", "name blank.txt"}, {"name dot.tx", "name dot.tx"},
+                 {"NAME DOT.TX.", "name dot.txt"}};
+    for (const Case& c : cases) {
+        FIL file;
+        ASSERT_TRUE(fs.OpenFile(std::string("/2/") + c.typed, file, FA_READ)) << c.typed;
+        std::string content(fs.GetFileSize(file), '\0');
+        EXPECT_TRUE(fs.ReadFile(file, &content[0], static_cast<unsigned>(content.size())));
+        fs.CloseFile(file);
+        EXPECT_EQ(c.content, content) << c.typed;
+    }
+    ASSERT_TRUE(fs.MakeDirectory("/2/made. "));
+    EXPECT_TRUE(fs.IsDirectory("/2/made"));
+    EXPECT_FALSE(fs.MakeDirectory("/2/..."));
+    EXPECT_EQ(FR_INVALID_NAME, fs.GetLastResult());
+    EXPECT_TRUE(fs.Delete("/2/name dot.tx."));
+    EXPECT_EQ("::/name blank.tx \n::/name dot.tx\n::/made/\n", drive.mtools("mdir -b", 2, "::"));
+    EXPECT_EQ(std::vector<std::string>{}, drive.fsck(2));
+}
+
 TEST_F(Listing, MakeRenameDeleteAreSeenByMtools) {
     fs.ChangeDirectory("/3/letters");
     std::string line = console_of([&] {

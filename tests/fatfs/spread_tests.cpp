@@ -126,6 +126,20 @@ TEST_F(Spread, PlacesEachFileAndTellsWhereItWent) {
     EXPECT_EQ(std::string::npos, drive.mtools("mdir -b", 2, "::").find("NOWHERE"));
 }
 
+// Overwriting a file whose floppy has no room for the new content: the old
+// file stays as it was on that floppy, and the new one goes on to the next.
+TEST_F(Spread, AnOverwriteWithoutRoomKeepsTheOldFile) {
+    drive.mtools("mcopy", 1, "'" + drive.pc_file("SAME.TXT", "old") + "' ::SAME.TXT");
+    drive.mtools("mcopy", 1, "'" + file("FILL.BIN", 600 * 1024) + "' ::FILL.BIN");
+    Told told;
+    ASSERT_TRUE(run({file("SAME.TXT", 300 * 1024)}, 1, true, told));
+    EXPECT_EQ((std::vector<std::string>{"0@1", "0@2+"}), told.tries);
+    EXPECT_EQ(std::vector<std::string>{"0:succeeded 2 /2/SAME.TXT"}, told.outcomes);
+    EXPECT_EQ("old", drive.read_back(1, "SAME.TXT"));
+    EXPECT_EQ(std::string(300 * 1024, 'x'), drive.read_back(2, "SAME.TXT"));
+    for (int n : {1, 2}) EXPECT_EQ(std::vector<std::string>{}, drive.fsck(n)) << "floppy " << n;
+}
+
 // A stop before a try cancels that file and every later one; what was
 // copied stays. A start floppy outside the drive tries nothing.
 TEST_F(Spread, StopsBetweenTriesAndRefusesAStartOutsideTheDrive) {
