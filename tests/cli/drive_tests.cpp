@@ -1,12 +1,11 @@
 // format and activate on drive images, read back with mtools, fsck.fat and
 // dd; the question format asks, and the refusal without a terminal.
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/file.h>
 #include <unistd.h>
 
 #include <filesystem>
-#include <signal.h>
-
 #include <set>
 
 #include "floppy_checks.h"
