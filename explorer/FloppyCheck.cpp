@@ -182,6 +182,12 @@ DlgCheckFindings::DlgCheckFindings(wxWindow* parent, std::vector<FloppyFindings>
     }
 }
 
+// The checker names files as the shell tool takes them, under the drive's
+// letter ("E:/3/A.TXT"); the window names them as its own paths do ("/3/A.TXT").
+static std::string in_window(const std::string& whole) {
+    return whole.size() >= 3 && whole[1] == ':' && whole[2] == '/' ? whole.substr(2) : whole;
+}
+
 void DlgCheckFindings::ShowFloppy(long row) {
     if (row < 0 || static_cast<size_t>(row) >= checked_.size() || row == shown_) return;
     shown_ = row;
@@ -189,7 +195,7 @@ void DlgCheckFindings::ShowFloppy(long row) {
     const fat_check::FloppyReport& report = checked_[row].report;
     for (size_t i = 0; i < report.problems.size(); ++i) {
         const fat_check::Problem& p = report.problems[i];
-        const long at = Findings->InsertItem(static_cast<long>(i), wxString::FromUTF8(p.where));
+        const long at = Findings->InsertItem(static_cast<long>(i), wxString::FromUTF8(in_window(p.where)));
         Findings->SetItem(at, 1, wxString::FromUTF8(p.what));
     }
     CopyToHdd->Enable(false);
@@ -206,16 +212,16 @@ const fat_check::Problem* DlgCheckFindings::ChosenFinding() {
 void DlgCheckFindings::OnFloppySelected(wxListEvent& event) { ShowFloppy(event.GetIndex()); }
 
 void DlgCheckFindings::OnFindingSelected(wxListEvent&) {
-    // A finding about a file or folder names it by its flash-drive path;
-    // one about the boot sector, the FAT or the table names no entry.
+    // A finding about a file or folder names it by its path; one about the
+    // boot sector, the FAT or the table names no entry.
     const fat_check::Problem* finding = ChosenFinding();
-    CopyToHdd->Enable(finding && !finding->where.empty() && finding->where[0] == '/');
+    CopyToHdd->Enable(finding && !finding->path.empty());
 }
 
 void DlgCheckFindings::OnCopyToHdd(wxCommandEvent&) {
     const fat_check::Problem* finding = ChosenFinding();
-    if (!finding || finding->where.empty() || finding->where[0] != '/') return;
-    const wxString shown = wxString::FromUTF8(finding->where);
+    if (!finding || finding->path.empty()) return;
+    const wxString shown = wxString::FromUTF8(in_window(finding->path));
     std::string path;
     if (!system_from_wx(shown, path)) {
         wxMessageBox("Could not copy \"" + shown + "\": its name cannot be written in the flash drive's character set",
