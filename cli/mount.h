@@ -130,6 +130,9 @@ private:
     // whose refusal does not tell a full folder from other causes): 0 or
     // minus an errno.
     int CheckNewEntry(const Place& at);
+    // 0 when the folder at holds nothing but . and ..; -ENOTEMPTY, or the
+    // failure of reading it.
+    int CheckEmptyFolder(const Place& at);
     // Folders inside a folder (module path); 0 when it cannot be listed.
     unsigned Subfolders(const std::string& path);
     void FillFolder(struct stat* st, nlink_t links);

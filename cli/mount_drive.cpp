@@ -226,6 +226,16 @@ int MountedDrive::Resolve(const char* path, Place& at, bool making) {
     return 0;
 }
 
+int MountedDrive::CheckEmptyFolder(const Place& at) {
+    DIR dir;
+    int r = f_opendir(&dir, at.path.c_str());
+    if (r != FR_OK) return Failed(at, r);
+    FILINFO entry{};
+    while ((r = f_readdir(&dir, &entry)) == FR_OK && entry.fname[0] != 0)
+        if (!is_dot(entry.fname)) return -ENOTEMPTY;
+    return r == FR_OK ? 0 : Failed(at, r);
+}
+
 int MountedDrive::CheckNewEntry(const Place& at) {
     if (!at.convertible) return -EINVAL;
     DWORD grow = 0;
@@ -579,13 +589,8 @@ int MountedDrive::Rmdir(const char* path) {
     r = f_stat(at.path.c_str(), &info);
     if (r != FR_OK) return Failed(at, r);
     if (!(info.fattrib & AM_DIR)) return -ENOTDIR;
-    DIR dir;
-    r = f_opendir(&dir, at.path.c_str());
-    if (r != FR_OK) return Failed(at, r);
-    FILINFO entry{};
-    while ((r = f_readdir(&dir, &entry)) == FR_OK && entry.fname[0] != 0)
-        if (!is_dot(entry.fname)) return -ENOTEMPTY;
-    if (r != FR_OK) return Failed(at, r);
+    r = CheckEmptyFolder(at);
+    if (r != 0) return r;
     if (info.fattrib & AM_RDO) f_chmod(at.path.c_str(), 0, AM_RDO);
     r = f_unlink(at.path.c_str());
     if (r == FR_DENIED) return -EBUSY;
@@ -629,13 +634,8 @@ int MountedDrive::Rename(const char* from_path, const char* to_path, unsigned fl
         if (!folder && (target.fattrib & AM_DIR)) return -EISDIR;
         OpenFile* replaced = nullptr;
         if (folder) {
-            DIR dir;
-            r = f_opendir(&dir, to.path.c_str());
-            if (r != FR_OK) return Failed(to, r);
-            FILINFO entry{};
-            while ((r = f_readdir(&dir, &entry)) == FR_OK && entry.fname[0] != 0)
-                if (!is_dot(entry.fname)) return -ENOTEMPTY;
-            if (r != FR_OK) return Failed(to, r);
+            r = CheckEmptyFolder(to);
+            if (r != 0) return r;
         } else {
             FIL old;
             if (f_open(&old, to.path.c_str(), FA_READ) == FR_OK) replaced = Find(OpenAt(to.floppy, old));
